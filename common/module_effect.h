@@ -1,0 +1,37 @@
+// The frame every module-style effect shares: lock the source, create and
+// lock a 32-bit result, lock and check the mask; then, after the kernel,
+// release everything in order and hand back the result.
+#pragma once
+
+#include "picture_access.h"
+
+struct ModuleEffectCall {
+    KBitmap source;
+    KBitmap result;
+    KBitmap mask;
+    bool maskLocked;     // the mask is locked (accepted or not)
+    bool maskAccepted;   // at least as large as the source, 24 or 32 bits deep
+    ProgressProc proc;
+    REALobject progress;
+};
+
+// Steps before the kernel. False: the call yields nil, and nothing is left
+// locked or referenced. With `requireMask`, a nil mask yields nil too.
+// On success, width and height are the source's, and a mask that is given but
+// not accepted is already released (maskAccepted false).
+bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
+                       int32_t resultDepth = 32);
+
+// Releases the mask and the source and finishes the result with the last
+// progress call (total, total); returns the result.
+REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total);
+
+// Mask blend of the wave family: a black mask pixel keeps the effect colour;
+// otherwise each of red, green, blue becomes (m * s + (255 - m) * e) >> 8.
+inline void BlendThroughMask(uint8_t* out, const uint8_t* src, const uint8_t* maskPixel) {
+    if ((maskPixel[RED_PIX] | maskPixel[GREEN_PIX] | maskPixel[BLUE_PIX]) == 0) return;
+    for (int c : {RED_PIX, GREEN_PIX, BLUE_PIX}) {
+        unsigned m = maskPixel[c];
+        out[c] = static_cast<uint8_t>((m * src[c] + (255 - m) * out[c]) >> 8);
+    }
+}

@@ -1,0 +1,121 @@
+#include "picture_access.h"
+
+#include <cstring>
+
+#include "sdk/plugin_frame.h"
+
+REALclassRef PictureRef = nullptr;
+REALproc KPictureConstructor = nullptr;
+REALproc KPictureGetMask = nullptr;
+REALproc KPictureSetMask = nullptr;
+void (*KLockObject)(REALobject) = nullptr;
+void (*KUnlockObject)(REALobject) = nullptr;
+
+namespace {
+
+using DescriptionLock = void (*)(REALobject, REALpictureDescription*);
+using DescriptionUnlock = void (*)(REALobject);
+
+void UnlockDescription(REALobject picture) {
+    static const auto unlock = reinterpret_cast<DescriptionUnlock>(REALResolveEntry("unlockPictureDescription"));
+    if (unlock) unlock(picture);
+}
+
+}  // namespace
+
+bool LockPictureDescription(REALobject picture, REALpictureDescription* description) {
+    static const auto lock = reinterpret_cast<DescriptionLock>(REALResolveEntry("lockPictureDescription"));
+    std::memset(description, 0, sizeof *description);
+    if (!lock || !picture) return false;
+    lock(picture, description);
+    return description->pictureData != nullptr;
+}
+
+bool LockKPixels(REALobject picture, const REALpictureDescription* description, KBitmap* bitmap) {
+    bitmap->picture = picture;
+    bitmap->description = *description;
+    bitmap->cairoContext = static_cast<cairo_t*>(description->pictureData);
+    bitmap->cairoSurface = cairo_get_target(bitmap->cairoContext);
+    if (!bitmap->cairoSurface || cairo_surface_get_type(bitmap->cairoSurface) != CAIRO_SURFACE_TYPE_IMAGE) {
+        UnlockDescription(picture);
+        return false;
+    }
+    cairo_surface_flush(bitmap->cairoSurface);
+    bitmap->pixels = cairo_image_surface_get_data(bitmap->cairoSurface);
+    if (!bitmap->pixels) {
+        UnlockDescription(picture);
+        return false;
+    }
+    return true;
+}
+
+bool LockKPixels(REALobject picture, KBitmap* bitmap) {
+    REALpictureDescription description;
+    if (!LockPictureDescription(picture, &description)) return false;
+    return LockKPixels(picture, &description, bitmap);
+}
+
+void UnlockKPixels(KBitmap* bitmap) { UnlockDescription(bitmap->picture); }
+
+void FinishImageManipulation(KBitmap* bitmap) {
+    cairo_surface_mark_dirty(bitmap->cairoSurface);
+    UnlockKPixels(bitmap);
+}
+
+REALobject FinishPictureManipulation(KBitmap* bitmap, int32_t total, ProgressProc proc, REALobject progress) {
+    FinishImageManipulation(bitmap);
+    if (proc) proc(progress, total, total);
+    return bitmap->picture;
+}
+
+REALobject CreatePicture(RBInteger width, RBInteger height, RBInteger depth) {
+    if (!PictureRef) PictureRef = REALGetClassRef("Picture");
+    if (!PictureRef) return nullptr;
+    REALobject picture = REALnewInstanceWithClass(PictureRef);
+    if (!picture) return nullptr;
+    if (!KPictureConstructor)
+        KPictureConstructor =
+            REALLoadObjectMethod(picture, "Constructor(width as Integer, height as Integer, Depth as Integer)");
+    if (!KPictureConstructor) {
+        if (KUnlockObject) KUnlockObject(picture);
+        return nullptr;
+    }
+    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger, RBInteger)>(KPictureConstructor)(picture, width,
+                                                                                                  height, depth);
+    return picture;
+}
+
+REALobject GetPictureMask(REALobject picture, bool create) {
+    if (!picture) return nullptr;
+    if (!KPictureGetMask) KPictureGetMask = REALLoadObjectMethod(picture, "Mask(Create as Boolean) as Picture");
+    if (!KPictureGetMask) return nullptr;
+    return reinterpret_cast<REALobject (*)(REALobject, bool)>(KPictureGetMask)(picture, create);
+}
+
+void SetPictureMask(REALobject picture, REALobject mask) {
+    if (!picture) return;
+    if (!KPictureSetMask) KPictureSetMask = REALLoadObjectMethod(picture, "Mask(assigns newMask as Picture)");
+    if (KPictureSetMask) reinterpret_cast<void (*)(REALobject, REALobject)>(KPictureSetMask)(picture, mask);
+}
+
+ProgressProc GetProgressProc(REALobject progress) {
+    if (!progress) return nullptr;
+    return reinterpret_cast<ProgressProc>(
+        REALLoadObjectMethod(progress, "OnProgress(value as Integer,total as Integer)"));
+}
+
+void LoadCommonEntryPoints(double) {
+    KLockObject = reinterpret_cast<void (*)(REALobject)>(REALResolveEntry("REALLockObject"));
+    KUnlockObject = reinterpret_cast<void (*)(REALobject)>(REALResolveEntry("REALUnlockObject"));
+}
+
+bool EffectPluginEntry() {
+    double version = REALGetRBVersion();
+    if (!PassesEffectGate(version)) return false;
+    PictureRef = nullptr;
+    KPictureConstructor = nullptr;
+    KPictureGetMask = nullptr;
+    KPictureSetMask = nullptr;
+    LoadCommonEntryPoints(version);
+    return true;
+}

@@ -1,0 +1,64 @@
+// Direct access to the pixels of a host Picture (a cairo image surface here).
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "sdk/xojo_plugin.h"
+
+// Byte offsets inside a 32-bit pixel: cairo ARGB32 words stored little-endian.
+constexpr int BLUE_PIX = 0;
+constexpr int GREEN_PIX = 1;
+constexpr int RED_PIX = 2;
+constexpr int ALPHA_PIX = 3;
+
+// A picture locked for direct pixel access; owned by the call that locks it.
+struct KBitmap {
+    REALobject picture;
+    REALpictureDescription description;
+    uint8_t* pixels;
+    cairo_t* cairoContext;           // the description's handle
+    cairo_surface_t* cairoSurface;   // its target
+};
+
+inline int32_t KWidth(const KBitmap& b) { return static_cast<int32_t>(b.description.width); }
+inline int32_t KHeight(const KBitmap& b) { return static_cast<int32_t>(b.description.height); }
+inline int32_t KDepth(const KBitmap& b) { return static_cast<int32_t>(b.description.depth); }
+inline int32_t KRowBytes(const KBitmap& b) { return cairo_image_surface_get_stride(b.cairoSurface); }
+// cairo holds 24- and 32-bit pictures in 4 bytes per pixel.
+constexpr int32_t kBytesPerPixel = 4;
+inline uint8_t* KRow(const KBitmap& b, int32_t y) {
+    return b.pixels + static_cast<intptr_t>(y) * KRowBytes(b);
+}
+
+// A bound "OnProgress(value as Integer,total as Integer)", or nil.
+typedef void (*ProgressProc)(REALobject progress, RBInteger value, RBInteger total);
+
+// Cached class reference, bound methods and host entries of this plug-in.
+extern REALclassRef PictureRef;
+extern REALproc KPictureConstructor;
+extern REALproc KPictureGetMask;
+extern REALproc KPictureSetMask;
+extern void (*KLockObject)(REALobject);
+extern void (*KUnlockObject)(REALobject);
+
+// The description lock: clears the description and asks the host for the
+// native lock; false when the entry is missing or leaves a nil handle.
+bool LockPictureDescription(REALobject picture, REALpictureDescription* description);
+bool LockKPixels(REALobject picture, KBitmap* bitmap);
+// For a description the caller has already locked; on failure that lock is
+// already released.
+bool LockKPixels(REALobject picture, const REALpictureDescription* description, KBitmap* bitmap);
+void UnlockKPixels(KBitmap* bitmap);           // pixels were only read
+void FinishImageManipulation(KBitmap* bitmap); // pixels were written
+REALobject FinishPictureManipulation(KBitmap* bitmap, int32_t total, ProgressProc proc, REALobject progress);
+REALobject CreatePicture(RBInteger width, RBInteger height, RBInteger depth);
+REALobject GetPictureMask(REALobject picture, bool create);
+void SetPictureMask(REALobject picture, REALobject mask);
+ProgressProc GetProgressProc(REALobject progress);
+void LoadCommonEntryPoints(double version);
+
+// Entry steps shared by every effect plug-in: the version gate, the cache
+// reset and the common entry points. False: register nothing.
+bool EffectPluginEntry();

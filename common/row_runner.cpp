@@ -1,0 +1,168 @@
+#include "row_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A pool that lives for the process; a job is shared by the calling thread and
+// as many workers as it has chunks for.
+class WorkerPool {
+   public:
+    static WorkerPool& Instance() {
+        static WorkerPool* pool = new WorkerPool(WorkerThreadCount() - 1);  // never torn down
+        return *pool;
+    }
+
+    // Calls work() on the calling thread and on up to `helpers` workers; returns
+    // when every call has returned.
+    void Run(int helpers, const std::function<void()>& work) {
+        helpers = std::min(helpers, static_cast<int>(threads_.size()));
+        if (helpers <= 0) {
+            work();
+            return;
+        }
+        std::unique_lock<std::mutex> jobLock(jobMutex_);  // one job at a time
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            work_ = &work;
+            pending_ = helpers;
+            running_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return running_ == 0; });
+        work_ = nullptr;
+    }
+
+   private:
+    explicit WorkerPool(int count) {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
+        for (auto& t : threads_) t.detach();
+    }
+
+    void Loop() {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void()>* work;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return generation_ != seen && pending_ > 0; });
+                seen = generation_;
+                --pending_;
+                work = work_;
+            }
+            (*work)();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex jobMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void()>* work_ = nullptr;
+    int pending_ = 0;
+    int running_ = 0;
+    uint64_t generation_ = 0;
+};
+
+// Below this many pixels a picture is not worth splitting.
+constexpr int64_t kMinParallelPixels = 64 * 1024;
+constexpr int64_t kChunkPixels = 32 * 1024;
+
+}  // namespace
+
+int WorkerThreadCount() {
+    static const int count = [] {
+        if (const char* env = std::getenv("KX_THREADS")) {
+            int n = std::atoi(env);
+            if (n >= 1) return std::min(n, 256);
+        }
+        unsigned hw = std::thread::hardware_concurrency();
+        return hw ? static_cast<int>(std::min(hw, 256u)) : 1;
+    }();
+    return count;
+}
+
+void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body,
+             int32_t progressInterval, ProgressProc proc, REALobject progress, RBInteger total) {
+    if (height <= 0) return;
+    bool reports = proc && progressInterval > 0;
+    int64_t pixels = static_cast<int64_t>(height) * std::max(width, 1);
+    if (WorkerThreadCount() == 1 || pixels < kMinParallelPixels) {
+        // Serial: the rows up to each reported row, then its progress call.
+        if (!reports) {
+            body(0, height);
+            return;
+        }
+        int32_t start = 0;
+        for (int32_t y = 0; y < height; y += progressInterval) {
+            body(start, y + 1);
+            start = y + 1;
+            proc(progress, y, total);
+        }
+        if (start < height) body(start, height);
+        return;
+    }
+    int32_t chunkRows = static_cast<int32_t>(std::clamp<int64_t>(kChunkPixels / std::max(width, 1), 1, height));
+    int32_t chunks = (height + chunkRows - 1) / chunkRows;
+    std::atomic<int32_t> next{0};
+    std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[chunks]);
+    for (int32_t i = 0; i < chunks; ++i) finished[i].store(false, std::memory_order_relaxed);
+    std::thread::id caller = std::this_thread::get_id();
+    int32_t reportedChunks = 0;  // chunks whose progress calls were made (caller only)
+    auto reportDone = [&] {
+        while (reportedChunks < chunks && finished[reportedChunks].load(std::memory_order_acquire)) {
+            int32_t first = reportedChunks * chunkRows;
+            int32_t end = std::min(first + chunkRows, height);
+            if (reports) {
+                int32_t y = (first + progressInterval - 1) / progressInterval * progressInterval;
+                for (; y < end; y += progressInterval) proc(progress, y, total);
+            }
+            ++reportedChunks;
+        }
+    };
+    std::function<void()> work = [&] {
+        bool isCaller = std::this_thread::get_id() == caller;
+        for (;;) {
+            int32_t chunk = next.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= chunks) break;
+            int32_t first = chunk * chunkRows;
+            body(first, std::min(first + chunkRows, height));
+            finished[chunk].store(true, std::memory_order_release);
+            if (isCaller) reportDone();
+        }
+    };
+    WorkerPool::Instance().Run(std::min(chunks - 1, WorkerThreadCount() - 1), work);
+    reportDone();
+}
+
+void RunRanges(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body) {
+    if (count <= 0) return;
+    grain = std::max<int64_t>(grain, 1);
+    int64_t chunks = (count + grain - 1) / grain;
+    if (WorkerThreadCount() == 1 || chunks == 1) {
+        body(0, count);
+        return;
+    }
+    std::atomic<int64_t> next{0};
+    std::function<void()> work = [&] {
+        for (;;) {
+            int64_t chunk = next.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= chunks) break;
+            body(chunk * grain, std::min(count, (chunk + 1) * grain));
+        }
+    };
+    WorkerPool::Instance().Run(static_cast<int>(std::min<int64_t>(chunks - 1, WorkerThreadCount() - 1)), work);
+}

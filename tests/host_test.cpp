@@ -1,0 +1,200 @@
+// The stand-in host itself: declarations, loading, objects and accounting.
+#include <cstring>
+
+#include "test_support.h"
+
+using kxhost::Host;
+using kxhost::ParseDeclaration;
+
+TEST(Declarations, ParseTheFormsPlugInsRegister) {
+    struct Case {
+        const char* text;
+        const char* name;
+        size_t params;
+        const char* returnType;
+    };
+    const Case cases[] = {
+        {"Apply(source as Picture) as Picture", "Apply", 1, "Picture"},
+        {"Constructor()", "Constructor", 0, ""},
+        {"Mask(assigns newMask as Picture)", "Mask", 1, ""},
+        {"Operator_Convert() As Ptr", "Operator_Convert", 0, "Ptr"},
+        {"DrawPolygon(point() as Integer)", "DrawPolygon", 1, ""},
+        {"ToPicture(image as RawBitmap, favorAlphaChannelOverMask as Boolean = false) as Picture", "ToPicture", 2,
+         "Picture"},
+        {"Constructor(srcBlock as MemoryBlock, width as Integer,height as Integer,rowBytes as Integer,imageFormat "
+         "as RawBitmap.RawBitmapFormat)",
+         "Constructor", 5, ""},
+        {"OnProgress(value as UInt64,total as UInt64,extraInfo as UInt64,ByRef cancel as Boolean)", "OnProgress", 4,
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto d = ParseDeclaration(c.text, &why);
+        ASSERT_TRUE(d) << c.text << ": " << why;
+        EXPECT_EQ(d->name, c.name);
+        EXPECT_EQ(d->params.size(), c.params) << c.text;
+        EXPECT_EQ(d->returnType, c.returnType) << c.text;
+    }
+    auto d = ParseDeclaration("Compare(p1 as Picture, ByRef n as Integer, f as Boolean = true) as Picture");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->params[1].byRef);
+    EXPECT_EQ(d->params[2].defaultValue, "true");
+    EXPECT_TRUE(ParseDeclaration("Mask(assigns newMask as Picture)")->params[0].assigns);
+    EXPECT_TRUE(ParseDeclaration("DrawPolygon(point() as Integer)")->params[0].array);
+
+    for (const char* bad : {"Apply(source Picture) as Picture", "Apply(source as Picture", "Apply(source as) as X",
+                            "(x as Integer)", "Apply(a as Integer,) as Integer", "Apply() as", "Apply() Picture",
+                            "Set(assigns v as Integer, x as Integer)"}) {
+        EXPECT_FALSE(ParseDeclaration(bad)) << bad;
+    }
+}
+
+TEST(Declarations, XojoIntegerConstants) {
+    EXPECT_EQ(kxhost::ParseXojoInteger("-1"), -1);
+    EXPECT_EQ(kxhost::ParseXojoInteger("&h3"), 3);
+    EXPECT_EQ(kxhost::ParseXojoInteger("&hFF"), 255);
+    EXPECT_EQ(kxhost::ParseXojoInteger("20"), 20);
+    EXPECT_FALSE(kxhost::ParseXojoInteger("&q1"));
+    EXPECT_FALSE(kxhost::ParseXojoInteger("1x"));
+}
+
+namespace {
+
+struct Counter {
+    int64_t value;
+};
+
+REALclassDefinition gBaseClass;
+REALclassDefinition gDerivedClass;
+std::vector<std::string>* gEvents;
+
+void BaseConstructor(REALobject o) {
+    gEvents->push_back("base+");
+    ClassData<Counter>(o, &gBaseClass)->value = 7;
+}
+void BaseDestructor(REALobject) { gEvents->push_back("base-"); }
+void DerivedConstructor(REALobject) { gEvents->push_back("derived+"); }
+void DerivedDestructor(REALobject) { gEvents->push_back("derived-"); }
+RBInteger DerivedTwice(REALobject o, RBInteger x) {
+    return x * 2 + ClassData<Counter>(o, &gDerivedClass)->value;
+}
+float DerivedHalf(REALobject, float x, double y) { return x / 2 + static_cast<float>(y); }
+
+const REALmethodDefinition kDerivedMethods[] = {
+    {(REALproc)DerivedTwice, nullptr, "Twice(x as Integer) as Integer", 0, 0, nullptr},
+    {(REALproc)DerivedHalf, nullptr, "Half(x as Single, y as Double) as Single", 0, 0, nullptr},
+};
+
+const REALproperty kDerivedProperties[] = {
+    {nullptr, "Value", "Integer", 0, REALstandardGetter, REALstandardSetter, 0, nullptr, 0, nullptr, 0, nullptr},
+};
+
+const REALmethodDefinition kBadMethods[] = {
+    {(REALproc)DerivedTwice, nullptr, "Twice(x as Integr) as Integer", 0, 0, nullptr},
+    {(REALproc)DerivedTwice, nullptr, "Twice(x Integer) as Integer", 0, 0, nullptr},
+};
+
+}  // namespace
+
+class HostObjects : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        gEvents = &events;
+        gBaseClass = {.version = kCurrentREALControlVersion,
+                      .name = "TestBase",
+                      .dataSize = sizeof(Counter),
+                      .constructor = (REALproc)BaseConstructor,
+                      .destructor = (REALproc)BaseDestructor};
+        gDerivedClass = {.version = kCurrentREALControlVersion,
+                         .name = "TestDerived",
+                         .superName = "TestBase",
+                         .dataSize = sizeof(Counter),
+                         .constructor = (REALproc)DerivedConstructor,
+                         .destructor = (REALproc)DerivedDestructor,
+                         .properties = kDerivedProperties,
+                         .propertyCount = 1,
+                         .methods = kDerivedMethods,
+                         .methodCount = 2};
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(HostObjects, SuperclassDataPrecedesSubclassDataWhicheverRegistersFirst) {
+    Host h;
+    h.RegisterClassFromPlugin(&gDerivedClass);  // superclass not known yet
+    h.RegisterClassFromPlugin(&gBaseClass);
+    REALobject o = h.NewInstance("TestDerived");
+    ASSERT_TRUE(o);
+    EXPECT_EQ((std::vector<std::string>{"base+", "derived+"}), events);
+    char* base = static_cast<char*>(h.Data(o, "TestBase"));
+    char* derived = static_cast<char*>(h.Data(o, "TestDerived"));
+    EXPECT_EQ(base + sizeof(Counter), derived);
+    EXPECT_EQ(gDerivedClass.forSystemUse, static_cast<uintptr_t>(derived - reinterpret_cast<char*>(o)));
+    EXPECT_EQ(reinterpret_cast<Counter*>(base)->value, 7);
+
+    h.Set(o, "Value", 5);
+    EXPECT_EQ(h.Get(o, "Value").Integer(), 5);
+    EXPECT_EQ(h.Call(o, "Twice(x as Integer) as Integer", 20).Integer(), 45);
+    EXPECT_EQ(h.Call(o, "twice( X as integer ) as integer", 1).Integer(), 7);  // case and blanks do not matter
+    EXPECT_FLOAT_EQ(static_cast<float>(h.Call(o, "Half(x as Single, y as Double) as Single", 3.0, 0.25).Real()),
+                    1.75f);
+    EXPECT_THROW(h.Call(o, "Twice(x as Double) as Integer", 1.0), std::logic_error);
+
+    h.Retain(o);
+    h.Release(o);
+    EXPECT_EQ(events.size(), 2u);
+    h.Release(o);
+    EXPECT_EQ((std::vector<std::string>{"base+", "derived+", "derived-", "base-"}), events);
+    EXPECT_HOST_CLEAN(h);
+}
+
+TEST_F(HostObjects, AccountingCatchesALeakedReferenceAndAnOverRelease) {
+    Host h;
+    h.RegisterClassFromPlugin(&gBaseClass);
+    REALobject o = h.NewInstance("TestBase");
+    h.Retain(o);
+    h.Release(o);
+    EXPECT_NE(kxtest::AccountingReport(h), "");  // one reference still held
+    h.Release(o);
+    EXPECT_EQ(kxtest::AccountingReport(h), "");
+    h.Release(o);  // a release too many
+    EXPECT_NE(kxtest::AccountingReport(h), "");
+}
+
+TEST_F(HostObjects, DeclarationCheckReportsMalformedAndUnknown) {
+    Host h;
+    REALclassDefinition bad = {.version = kCurrentREALControlVersion,
+                               .name = "TestBad",
+                               .superName = "NoSuchBase",
+                               .methods = kBadMethods,
+                               .methodCount = 2,
+                               .interfaces = "IGraphicsEffect"};
+    h.RegisterClassFromPlugin(&bad);
+    auto problems = h.DeclarationProblems();
+    auto mentions = [&](const char* text) {
+        for (const auto& p : problems)
+            if (p.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(mentions("unknown type Integr"));
+    EXPECT_TRUE(mentions("cannot parse \"Twice(x Integer) as Integer\""));
+    EXPECT_TRUE(mentions("unknown superclass NoSuchBase"));
+    EXPECT_TRUE(mentions("unknown interface \"IGraphicsEffect\""));
+}
+
+TEST(HostPlugins, EveryBuiltPlugInLoadsAndItsDeclarationsResolve) {
+    Host h;
+    auto plugins = Host::BuiltPlugins();
+    ASSERT_FALSE(plugins.empty());
+    for (const auto& p : plugins) EXPECT_TRUE(h.Load(p)) << p;
+    auto problems = h.DeclarationProblems();
+    for (const auto& p : problems) ADD_FAILURE() << p;
+    EXPECT_HOST_CLEAN(h);
+}
+
+TEST(HostPlugins, EachHostLoadsItsOwnCopy) {
+    auto oldHost = kxtest::MakeHost({"GridEnums"}, 5.49);
+    auto newHost = kxtest::MakeHost({"GridEnums"}, 5.5);
+    EXPECT_FALSE(oldHost->FindModule("CellAlignment"));
+    EXPECT_TRUE(newHost->FindModule("CellAlignment"));
+}

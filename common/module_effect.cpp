@@ -4,7 +4,7 @@
 
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        int32_t resultDepth) {
-    std::memset(&call, 0, sizeof call);
+    call = ModuleEffectCall{};
     if (!src || !LockKPixels(src, &call.source)) return false;
     call.proc = GetProgressProc(progress);
     call.progress = progress;

@@ -3,6 +3,8 @@
 // release everything in order and hand back the result.
 #pragma once
 
+#include <initializer_list>
+
 #include "picture_access.h"
 
 struct ModuleEffectCall {

@@ -25,7 +25,7 @@ void UnlockDescription(REALobject picture) {
 
 bool LockPictureDescription(REALobject picture, REALpictureDescription* description) {
     static const auto lock = reinterpret_cast<DescriptionLock>(REALResolveEntry("lockPictureDescription"));
-    std::memset(description, 0, sizeof *description);
+    *description = REALpictureDescription{};
     if (!lock || !picture) return false;
     lock(picture, description);
     return description->pictureData != nullptr;

@@ -196,6 +196,10 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     InstallObjectEntries(*this);
     InstallPictureService(*this);
     InstallMemoryBlockService(*this);
+    InstallStringsService(*this);
+    InstallGraphicsService(*this);
+    InstallArraysService(*this);
+    InstallDrawPictureService(*this);
     for (const std::string& name : options_.withoutEntries) entries_.erase(name);
     if (!options_.versionEntry) entries_.erase("REALGetRBVersion");
 }

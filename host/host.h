@@ -331,5 +331,9 @@ class Ref {
 void InstallObjectEntries(Host& host);
 void InstallPictureService(Host& host);
 void InstallMemoryBlockService(Host& host);
+void InstallStringsService(Host& host);
+void InstallGraphicsService(Host& host);
+void InstallArraysService(Host& host);
+void InstallDrawPictureService(Host& host);
 
 }  // namespace kxhost

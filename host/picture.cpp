@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "graphics.h"
+
 #include <cstring>
 #include <limits>
 
@@ -183,6 +185,7 @@ const REALproperty kPictureProperties[] = {
     {nullptr, "Depth", "Integer", 0, (REALproc)PictureDepth, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
     {nullptr, "HasAlphaChannel", "Boolean", 0, (REALproc)PictureHasAlpha, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
     {nullptr, "ImageCount", "Integer", 0, (REALproc)PictureImageCount, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
+    {nullptr, "Graphics", "Graphics", 0, (REALproc)PictureGraphicsGetter, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
 };
 
 REALclassDefinition gPictureClass = {

@@ -62,3 +62,9 @@ void LoadCommonEntryPoints(double version);
 // Entry steps shared by every effect plug-in: the version gate, the cache
 // reset and the common entry points. False: register nothing.
 bool EffectPluginEntry();
+
+// 24- and 32-bit pictures: 4 bytes per pixel, the one layout the kernels walk.
+inline bool KHasFourBytePixels(const KBitmap& b) {
+    cairo_format_t format = cairo_image_surface_get_format(b.cairoSurface);
+    return (KDepth(b) == 24 || KDepth(b) == 32) && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
+}

@@ -35,6 +35,9 @@ bool LockKPixels(REALobject picture, const REALpictureDescription* description, 
     bitmap->picture = picture;
     bitmap->description = *description;
     bitmap->cairoContext = static_cast<cairo_t*>(description->pictureData);
+    // A nil handle means the description lock gave nothing: nothing to release,
+    // and cairo must not be asked about a nil context.
+    if (!bitmap->cairoContext) return false;
     bitmap->cairoSurface = cairo_get_target(bitmap->cairoContext);
     if (!bitmap->cairoSurface || cairo_surface_get_type(bitmap->cairoSurface) != CAIRO_SURFACE_TYPE_IMAGE) {
         UnlockDescription(picture);

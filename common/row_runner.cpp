@@ -95,12 +95,25 @@ int WorkerThreadCount() {
     return count;
 }
 
+RowSplit DefaultRowSplit(int32_t height, int32_t width) {
+    int64_t pixels = static_cast<int64_t>(std::max(height, 1)) * std::max(width, 1);
+    if (WorkerThreadCount() == 1 || pixels < kMinParallelPixels) return {1, std::max(height, 1)};
+    auto chunkRows = static_cast<int32_t>(std::clamp<int64_t>(kChunkPixels / std::max(width, 1), 1, height));
+    return {WorkerThreadCount(), chunkRows};
+}
+
 void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body,
              int32_t progressInterval, ProgressProc proc, REALobject progress, RBInteger total) {
+    RunRowsSplit(DefaultRowSplit(height, width), height, body, progressInterval, proc, progress, total);
+}
+
+void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32_t, int32_t)>& body,
+                  int32_t progressInterval, ProgressProc proc, REALobject progress, RBInteger total) {
     if (height <= 0) return;
     bool reports = proc && progressInterval > 0;
-    int64_t pixels = static_cast<int64_t>(height) * std::max(width, 1);
-    if (WorkerThreadCount() == 1 || pixels < kMinParallelPixels) {
+    int32_t chunkRows = std::clamp<int32_t>(split.chunkRows, 1, height);
+    int32_t chunks = (height + chunkRows - 1) / chunkRows;
+    if (split.threads <= 1 || chunks == 1) {
         // Serial: the rows up to each reported row, then its progress call.
         if (!reports) {
             body(0, height);
@@ -115,8 +128,6 @@ void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, in
         if (start < height) body(start, height);
         return;
     }
-    int32_t chunkRows = static_cast<int32_t>(std::clamp<int64_t>(kChunkPixels / std::max(width, 1), 1, height));
-    int32_t chunks = (height + chunkRows - 1) / chunkRows;
     std::atomic<int32_t> next{0};
     std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[chunks]);
     for (int32_t i = 0; i < chunks; ++i) finished[i].store(false, std::memory_order_relaxed);
@@ -144,7 +155,7 @@ void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, in
             if (isCaller) reportDone();
         }
     };
-    WorkerPool::Instance().Run(std::min(chunks - 1, WorkerThreadCount() - 1), work);
+    WorkerPool::Instance().Run(std::min(chunks, split.threads) - 1, work);
     reportDone();
 }
 

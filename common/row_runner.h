@@ -21,6 +21,19 @@ void RunRows(int32_t height, int32_t width, const std::function<void(int32_t fir
              int32_t progressInterval = 0, ProgressProc proc = nullptr, REALobject progress = nullptr,
              RBInteger total = 0);
 
+// How RunRows spreads a picture: at most `threads` threads (the calling one
+// included; 1 runs everything on the calling thread) taking `chunkRows` rows
+// at a time.
+struct RowSplit {
+    int threads;
+    int32_t chunkRows;
+};
+RowSplit DefaultRowSplit(int32_t height, int32_t width);
+// RunRows with a chosen split, so that tests can compare splits in one process.
+void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32_t first, int32_t end)>& body,
+                  int32_t progressInterval = 0, ProgressProc proc = nullptr, REALobject progress = nullptr,
+                  RBInteger total = 0);
+
 // Runs body(first, end) over ranges of [0, count) on the pool and the
 // calling thread, without progress.
 void RunRanges(int64_t count, int64_t grain, const std::function<void(int64_t first, int64_t end)>& body);

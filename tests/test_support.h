@@ -7,6 +7,9 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/host.h"
 
@@ -38,6 +41,52 @@ inline std::string AccountingReport(const kxhost::Host& h, int64_t allowedObject
     for (const auto& f : h.faults()) report += "fault: " + f + "\n";
     return report;
 }
+
+// A Xojo object with "OnProgress(value as Integer,total as Integer)" that
+// records every call it gets, and whether each came on the thread that made
+// it. Holds one reference until destroyed.
+class ProgressRecorder {
+   public:
+    using Call = std::pair<int64_t, int64_t>;  // (value, total)
+
+    explicit ProgressRecorder(kxhost::Host& h) : h_(h), thread_(std::this_thread::get_id()) {
+        if (!h.FindClass(ClassDef().name)) h.RegisterClassFromPlugin(&ClassDef());
+        object_ = h.NewInstance(ClassDef().name);
+        *ClassData<ProgressRecorder*>(object_, &ClassDef()) = this;
+    }
+    ~ProgressRecorder() { h_.Release(object_); }
+    ProgressRecorder(const ProgressRecorder&) = delete;
+    ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+    REALobject object() const { return object_; }
+    const std::vector<Call>& calls() const { return calls_; }
+    bool allOnCallingThread() const { return allOnThread_; }
+    void clear() { calls_.clear(); }
+
+   private:
+    static void OnProgress(REALobject o, RBInteger value, RBInteger total) {
+        ProgressRecorder* self = *ClassData<ProgressRecorder*>(o, &ClassDef());
+        self->calls_.emplace_back(value, total);
+        if (std::this_thread::get_id() != self->thread_) self->allOnThread_ = false;
+    }
+    static REALclassDefinition& ClassDef() {
+        static const REALmethodDefinition methods[] = {
+            {(REALproc)OnProgress, nullptr, "OnProgress(value as Integer,total as Integer)", 0, 0, nullptr},
+        };
+        static REALclassDefinition def = {.version = kCurrentREALControlVersion,
+                                          .name = "KxTestProgress",
+                                          .dataSize = sizeof(ProgressRecorder*),
+                                          .methods = methods,
+                                          .methodCount = 1};
+        return def;
+    }
+
+    kxhost::Host& h_;
+    std::thread::id thread_;
+    REALobject object_ = nullptr;
+    std::vector<Call> calls_;
+    bool allOnThread_ = true;
+};
 
 #define EXPECT_HOST_CLEAN(h) EXPECT_EQ(::kxtest::AccountingReport(h), "")
 

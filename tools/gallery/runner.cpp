@@ -1,0 +1,270 @@
+#include "runner.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "gallery.h"
+#include "host/picture.h"
+
+namespace kxgallery {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Draws on the picture's own surface; the host sees the change at once.
+template <class Draw>
+void DrawOn(kxhost::Host& h, REALobject pic, Draw draw) {
+    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
+    cairo_t* cr = cairo_create(s);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+}
+
+void Caption(cairo_t* cr, const std::string& text, double x, double y, double size) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+struct Result {
+    std::string caption;
+    std::string file;
+    REALobject picture;   // one reference, or nil when the effect failed
+};
+
+// Applies one entry and reports what it did; the picture (or nil) goes to
+// the caller with its reference.
+REALobject ApplyTimed(kxhost::Host& h, const Entry& e, REALobject src, REALobject mask, const Params& p,
+                      double* millis, std::string* error) {
+    auto start = std::chrono::steady_clock::now();
+    REALobject out = nullptr;
+    try {
+        out = e.apply(h, src, mask, p);
+    } catch (const std::exception& ex) {
+        *error = ex.what();
+    }
+    *millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!out && error->empty()) *error = "no picture";
+    return out;
+}
+
+std::string FileName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    return name;
+}
+
+void WriteContactSheet(kxhost::Host& h, const std::vector<Result>& results, const std::string& path) {
+    constexpr int kThumbW = 320, kThumbH = 240, kCaptionH = 26, kGap = 12, kColumns = 4;
+    const int count = static_cast<int>(results.size());
+    const int rows = (count + kColumns - 1) / kColumns;
+    const int columns = std::min(count, kColumns);
+    const int width = kGap + columns * (kThumbW + kGap);
+    const int height = kGap + rows * (kThumbH + kCaptionH + kGap);
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(sheet);
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+    cairo_paint(cr);
+    for (int i = 0; i < count; ++i) {
+        const double x = kGap + (i % kColumns) * (kThumbW + kGap);
+        const double y = kGap + (i / kColumns) * (kThumbH + kCaptionH + kGap);
+        if (cairo_surface_t* s = results[i].picture ? kxhost::PictureSurface(h, results[i].picture) : nullptr) {
+            const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+            const double scale = std::min(kThumbW / sw, kThumbH / sh);
+            cairo_save(cr);
+            cairo_translate(cr, x + (kThumbW - sw * scale) / 2, y + (kThumbH - sh * scale) / 2);
+            cairo_scale(cr, scale, scale);
+            cairo_set_source_surface(cr, s, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        } else {
+            cairo_set_source_rgb(cr, 0.6, 0.1, 0.1);
+            cairo_rectangle(cr, x, y, kThumbW, kThumbH);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        Caption(cr, results[i].caption, x + 2, y + kThumbH + 18, 13);
+    }
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(sheet, path.c_str());
+    cairo_surface_destroy(sheet);
+}
+
+}  // namespace
+
+REALobject SamplePicture(kxhost::Host& h, int width, int height) {
+    REALobject pic = kxhost::NewPicture(h, width, height, 32);
+    if (!pic) return nullptr;
+    const double w = width, ht = height;
+    DrawOn(h, pic, [&](cairo_t* cr) {
+        // Sky: a vertical gradient; a sun with a soft radial glow.
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, ht * 0.65);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.10, 0.25, 0.60);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.95, 0.70, 0.45);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+        cairo_pattern_t* sun = cairo_pattern_create_radial(w * 0.75, ht * 0.28, 0, w * 0.75, ht * 0.28, ht * 0.22);
+        cairo_pattern_add_color_stop_rgba(sun, 0, 1, 0.95, 0.6, 1);
+        cairo_pattern_add_color_stop_rgba(sun, 0.35, 1, 0.85, 0.4, 1);
+        cairo_pattern_add_color_stop_rgba(sun, 1, 1, 0.7, 0.3, 0);
+        cairo_set_source(cr, sun);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sun);
+        // Hills: smooth curves with a green gradient.
+        cairo_move_to(cr, 0, ht * 0.62);
+        for (int i = 0; i <= 64; ++i) {
+            double x = w * i / 64.0;
+            cairo_line_to(cr, x, ht * (0.60 + 0.06 * std::sin(x / w * 2 * kPi * 1.5) + 0.02 * std::sin(x / 17.0)));
+        }
+        cairo_line_to(cr, w, ht);
+        cairo_line_to(cr, 0, ht);
+        cairo_close_path(cr);
+        cairo_pattern_t* grass = cairo_pattern_create_linear(0, ht * 0.55, 0, ht);
+        cairo_pattern_add_color_stop_rgb(grass, 0, 0.30, 0.55, 0.20);
+        cairo_pattern_add_color_stop_rgb(grass, 1, 0.08, 0.25, 0.05);
+        cairo_set_source(cr, grass);
+        cairo_fill(cr);
+        cairo_pattern_destroy(grass);
+        // Hard edges: a chequer board, stripes and a ring.
+        const double cell = std::max(4.0, std::floor(ht / 24));
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 8; ++i) {
+                if ((i + j) % 2) cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+                else cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
+                cairo_rectangle(cr, w * 0.05 + i * cell, ht * 0.08 + j * cell, cell, cell);
+                cairo_fill(cr);
+            }
+        for (int i = 0; i < 12; ++i) {
+            cairo_set_source_rgb(cr, i % 3 == 0 ? 0.9 : 0.1, i % 3 == 1 ? 0.8 : 0.1, i % 3 == 2 ? 0.9 : 0.2);
+            cairo_rectangle(cr, w * 0.45 + i * w * 0.012, ht * 0.70, w * 0.006, ht * 0.25);
+            cairo_fill(cr);
+        }
+        cairo_set_line_width(cr, ht * 0.02);
+        cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+        cairo_arc(cr, w * 0.22, ht * 0.78, ht * 0.12, 0, 2 * kPi);
+        cairo_stroke(cr);
+        // Text, large and small.
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        Caption(cr, "Kx Suite", w * 0.05, ht * 0.50, ht * 0.11);
+        cairo_set_source_rgb(cr, 0.05, 0.05, 0.15);
+        Caption(cr, "The quick brown fox jumps over the lazy dog 0123456789", w * 0.05, ht * 0.57, ht * 0.035);
+    });
+    return pic;
+}
+
+REALobject SampleMask(kxhost::Host& h, int width, int height) {
+    REALobject pic = kxhost::NewPicture(h, width, height, 32);
+    if (!pic) return nullptr;
+    DrawOn(h, pic, [&](cairo_t* cr) {
+        // Left third black (effect), right third white (source), a ramp
+        // between, and a black disc inside the white part.
+        cairo_pattern_t* ramp = cairo_pattern_create_linear(width / 3.0, 0, width * 2 / 3.0, 0);
+        cairo_pattern_add_color_stop_rgb(ramp, 0, 0, 0, 0);
+        cairo_pattern_add_color_stop_rgb(ramp, 1, 1, 1, 1);
+        cairo_set_source(cr, ramp);
+        cairo_paint(cr);
+        cairo_pattern_destroy(ramp);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_arc(cr, width * 0.83, height * 0.5, height * 0.15, 0, 2 * kPi);
+        cairo_fill(cr);
+    });
+    return pic;
+}
+
+int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec) {
+        std::fprintf(log, "cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    const std::string dir = std::filesystem::absolute(outDir).string();
+    kxhost::Ref sample(h, SamplePicture(h));
+    kxhost::Ref mask(h, SampleMask(h));
+    kxhost::SavePNG(h, sample, dir + "/sample.png");
+    kxhost::SavePNG(h, mask, dir + "/mask.png");
+    std::vector<Result> results;
+    results.push_back({"sample", "sample.png", (h.Retain(sample), sample.get())});
+    results.push_back({"mask", "mask.png", (h.Retain(mask), mask.get())});
+    int failures = 0;
+    for (const Entry& e : Entries()) {
+        const Params p = ParseParams(e.defaults);
+        for (bool masked : {false, true}) {
+            if (masked && !e.usesMask) continue;
+            const std::string name = e.name + (masked ? " (mask)" : "");
+            const std::string file = FileName(e.name) + (masked ? "-mask" : "") + ".png";
+            double millis = 0;
+            std::string error;
+            REALobject out = ApplyTimed(h, e, sample, masked ? mask.get() : nullptr, p, &millis, &error);
+            if (out && kxhost::SavePNG(h, out, dir + "/" + file)) {
+                std::fprintf(log, "  %-32s %8.2f ms  %s\n", name.c_str(), millis, file.c_str());
+            } else {
+                ++failures;
+                std::fprintf(log, "  %-32s FAILED: %s\n", name.c_str(), error.empty() ? "not saved" : error.c_str());
+            }
+            results.push_back({name, file, out});
+        }
+    }
+    WriteContactSheet(h, results, dir + "/contact-sheet.png");
+    for (Result& r : results)
+        if (r.picture) h.Release(r.picture);
+    std::fprintf(log, "gallery: %zu entries, %d failed; pictures and contact-sheet.png in %s\n", Entries().size(),
+                 failures, dir.c_str());
+    return failures;
+}
+
+int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* log) {
+    if (args.size() < 3) {
+        std::fprintf(log, "usage: kxsuite apply <effect> <input.png> <output.png> [key=value ...] [mask=<png>]\n");
+        return 2;
+    }
+    const auto& entries = Entries();
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == args[0]; });
+    if (it == entries.end()) {
+        std::fprintf(log, "unknown effect %s; known:", args[0].c_str());
+        for (const Entry& e : entries) std::fprintf(log, " %s", e.name.c_str());
+        std::fprintf(log, "\n");
+        return 2;
+    }
+    std::string extra;
+    for (size_t i = 3; i < args.size(); ++i) extra += args[i] + " ";
+    const Params p = ParseParams(extra, ParseParams(it->defaults));
+    kxhost::Ref src(h, kxhost::LoadPNG(h, args[1]));
+    if (!src) {
+        std::fprintf(log, "cannot read %s\n", args[1].c_str());
+        return 1;
+    }
+    kxhost::Ref mask;
+    if (auto m = p.find("mask"); m != p.end()) {
+        mask = kxhost::Ref(h, kxhost::LoadPNG(h, m->second));
+        if (!mask) {
+            std::fprintf(log, "cannot read mask %s\n", m->second.c_str());
+            return 1;
+        }
+    }
+    double millis = 0;
+    std::string error;
+    kxhost::Ref out(h, ApplyTimed(h, *it, src, mask, p, &millis, &error));
+    if (!out) {
+        std::fprintf(log, "%s failed: %s\n", it->name.c_str(), error.c_str());
+        return 1;
+    }
+    if (!kxhost::SavePNG(h, out, args[2])) {
+        std::fprintf(log, "cannot write %s\n", args[2].c_str());
+        return 1;
+    }
+    std::fprintf(log, "%s on %s: %.3f ms; wrote %s\n", it->name.c_str(), args[1].c_str(), millis, args[2].c_str());
+    return 0;
+}
+
+}  // namespace kxgallery

@@ -1,0 +1,28 @@
+// The gallery and the apply form of the main job.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace kxgallery {
+
+// The sample the gallery works on: a photo-like 32-bit picture with soft
+// gradients, hard edges and text; and a mask of the same size (black where
+// the effect shows, white where the source shows, a ramp between).
+REALobject SamplePicture(kxhost::Host& h, int width = 640, int height = 480);
+REALobject SampleMask(kxhost::Host& h, int width = 640, int height = 480);
+
+// Renders every entry plainly and, where it takes one, through the sample
+// mask; writes one PNG per result, the sample, the mask and a contact sheet
+// with captions into `outDir`. Returns the number of entries that failed.
+int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log);
+
+// Runs one entry on a PNG: args are the entry name, input and output paths,
+// then key=value parameters (mask=<png> takes a mask). Prints the time the
+// effect took. Returns a process exit code.
+int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* log);
+
+}  // namespace kxgallery

@@ -91,6 +91,7 @@ TEST(VectorF3D, RegistersWithoutGateConsoleSafe) {
                          "Roll() as Single",
                      }));
     EXPECT_TRUE(h->DeclarationProblems().empty());
+    EXPECT_HOST_CLEAN(*h);
 }
 
 TEST(VectorF3D, OperatorsMakeNewVectorsAndLeaveOperandsAlone) {
@@ -237,6 +238,9 @@ TEST(VectorF3D, CompareIsTolerantEqualIsExact) {
         {{0, 2, kNaN}, {0, 2, 3}, 1, false},
         {{kNaN, 1, 0}, {0, 2, 0}, -1, false},  // a NaN x passes on to y
         {{kNaN, 2, 3}, {kNaN, 2, 3}, 1, false},
+        // z within the tolerance does not decide, though it is the smaller.
+        {{kNaN, 2, 3}, {0, 2, 3.0000002f}, 1, false},
+        {{1, kNaN, -5e-7f}, {1, 2, 0}, 1, false},
     };
     auto h = MakeHost({"KxTypesF3"});
     for (const Case& c : cases) {

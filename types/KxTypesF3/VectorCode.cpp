@@ -21,9 +21,10 @@ float VectorAngleCode(const VectorF3Data& a, const VectorF3Data& b) {
     return static_cast<float>(std::acos(static_cast<double>(q)));
 }
 
-// The first component, x then y, whose difference exceeds the tolerance
-// decides; otherwise z does. A NaN difference never exceeds it, so a NaN z
-// gives 1.
+// The first component, x then y then z, whose difference exceeds the
+// tolerance decides. A NaN difference never exceeds it: when none decides
+// (a NaN left the vectors unequal), the result is 1, even if a component
+// within the tolerance is the smaller.
 RBInteger VectorCompareCode(const VectorF3Data& a, const VectorF3Data& b) {
     constexpr float kTolerance = 1e-6f;
     float dx = std::fabs(a.x - b.x);
@@ -32,7 +33,8 @@ RBInteger VectorCompareCode(const VectorF3Data& a, const VectorF3Data& b) {
     if (dx <= kTolerance && dy <= kTolerance && dz <= kTolerance) return 0;
     if (dx > kTolerance) return a.x < b.x ? -1 : 1;
     if (dy > kTolerance) return a.y < b.y ? -1 : 1;
-    return a.z < b.z ? -1 : 1;
+    if (dz > kTolerance) return a.z < b.z ? -1 : 1;
+    return 1;
 }
 
 float DirectionAngleCode(float c, float other1, float other2) {

@@ -72,15 +72,23 @@ TEST(Brisca128, RegistersConsoleSafeOnEveryHost) {
         EXPECT_EQ(actual, decls) << name;
         for (const auto& p : c->properties) EXPECT_EQ(p.def->flags, 4u) << name << "." << p.def->name;
     }
-    std::vector<std::string> rectProps;
-    for (const auto& p : h->FindClass("Rect")->properties)
-        rectProps.push_back(std::string(p.def->name) + " as " + p.def->type);
-    EXPECT_EQ(rectProps, (std::vector<std::string>{"Left as Integer", "Top as Integer", "Right as Integer",
-                                                    "Bottom as Integer", "Width as Integer", "Height as Integer",
-                                                    "Clone as Rect"}));
+    const std::pair<const char*, std::vector<std::string>> properties[] = {
+        {"Point", {"x as Integer", "y as Integer", "Clone as Point"}},
+        {"Rect",
+         {"Left as Integer", "Top as Integer", "Right as Integer", "Bottom as Integer", "Width as Integer",
+          "Height as Integer", "Clone as Rect"}},
+        {"UInt8Range", {"Minimum as UInt8", "Maximum as UInt8"}},
+    };
+    for (const auto& [name, expectedProps] : properties) {
+        std::vector<std::string> actual;
+        for (const auto& p : h->FindClass(name)->properties)
+            actual.push_back(std::string(p.def->name) + " as " + p.def->type);
+        EXPECT_EQ(actual, expectedProps) << name;
+    }
     EXPECT_EQ(h->FindClass("Point")->def->dataSize, 16u);
     EXPECT_EQ(h->FindClass("UInt8Range")->def->dataSize, 2u);
     EXPECT_TRUE(h->DeclarationProblems().empty());
+    EXPECT_HOST_CLEAN(*h);
 }
 
 // Another plug-in makes a Rect by class and writes RectData directly; the

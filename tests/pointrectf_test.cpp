@@ -67,12 +67,40 @@ TEST_F(PointRectF, RegistersBothClassesConsoleSafe) {
     for (Shape s : {Shape{"PointF", 3, 11, false}, Shape{"RectF", 7, 15, true}}) {
         const kxhost::ClassInfo* c = h->FindClass(s.name);
         ASSERT_TRUE(c) << s.name;
-        EXPECT_TRUE(c->def->mFlags & REALconsoleSafe);
+        EXPECT_EQ(c->def->mFlags, 4u);
         EXPECT_EQ(c->properties.size(), s.properties);
         EXPECT_EQ(c->methods.size(), s.methods);
         EXPECT_EQ(c->def->constructor != nullptr, s.classConstructor);
         for (const auto& m : c->methods) EXPECT_EQ(m.def->mFlags, 4u) << m.def->declaration;
         for (const auto& p : c->properties) EXPECT_EQ(p.def->flags, 4u) << p.def->name;
+    }
+    // Exact text and order: the host matches calls loosely (blanks, case), so
+    // only this sees a declaration that drifts from what other code names.
+    const std::pair<const char*, std::vector<std::string>> members[] = {
+        {"PointF",
+         {"x as Single", "y as Single", "Clone as PointF", "Constructor()", "Constructor(x as Single,y as Single)",
+          "Operator_Add(rval as PointF) as PointF", "Operator_Subtract(rval as PointF) as PointF",
+          "Operator_Convert() as String", "Operator_Negate() as PointF",
+          "Rotate(angle as Single,rotateAroundPoint as PointF)", "Distance(p as PointF) as Single",
+          "Set(x as Single,y as Single)", "Equal(v as PointF) as Boolean",
+          "Clamp(minimum as Single, maximum as Single)"}},
+        {"RectF",
+         {"Left as Single", "Top as Single", "Right as Single", "Bottom as Single", "Width as Single",
+          "Height as Single", "Clone as RectF", "Constructor()",
+          "Constructor(x1 as Single,y1 as Single,x2 as Single,y2 as Single)",
+          "Constructor(p1 as PointF,p2 as PointF)", "Offset(dx as Single, dy as Single)",
+          "Inset(x as Single, y as Single)", "Contains(x as Single, y as Single) as Boolean",
+          "Contains(pt as PointF) as Boolean", "EllipseContains(x as Single, y as Single) as Boolean",
+          "EllipseContains(pt as PointF) as Boolean", "IsEmpty() as Boolean", "Union(r2 as RectF) as RectF",
+          "Equal(r2 as RectF) as Boolean", "Area() as Single", "Draw(g as Graphics)", "Fill(g as Graphics)"}},
+    };
+    for (const auto& [name, expected] : members) {
+        const kxhost::ClassInfo* c = h->FindClass(name);
+        ASSERT_TRUE(c) << name;
+        std::vector<std::string> actual;
+        for (const auto& p : c->properties) actual.push_back(std::string(p.def->name) + " as " + p.def->type);
+        for (const auto& m : c->methods) actual.push_back(m.def->declaration);
+        EXPECT_EQ(actual, expected) << name;
     }
     EXPECT_TRUE(h->DeclarationProblems().empty());
 }

@@ -34,7 +34,7 @@ with open(sys.argv[1], "wb") as f:
 PY
 
 echo "== kx_bench (through the host and the image-filter runner)"
-"$build/bench/kx_bench" --benchmark_filter="(CopyBaseline|NTSCApply.*)/4096" --benchmark_repetitions=5 \
+"$build/bench/kx_bench" --benchmark_filter="CopyBaseline/4096|NTSCApply/size:4096" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median" || true
 
 vcopy=$(best_ms vips copy "$work/in.v" "$work/out.v")

@@ -45,28 +45,18 @@ void BM_NewPictureCopyBaseline(benchmark::State& state) {
     kxbench::ReportMegapixels(state, n, n);
 }
 
+// Args: size, masked, in place.
 void BM_NTSCApply(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const bool masked = state.range(1) != 0;
+    const bool masked = state.range(1) != 0, inPlace = state.range(2) != 0;
     kxhost::Host& h = SharedHost();
     kxhost::Ref src(h, kxbench::MakeBenchPicture(h, n, n));
     kxhost::Ref mask(h, masked ? kxbench::MakeBenchPicture(h, n, n, 2) : nullptr);
     kxhost::Ref filter(h, h.NewInstance("NTSCColorFilter"));
     for (auto _ : state) {
-        kxhost::Ref out(h, h.Call(filter, kNTSCApplyMask, src.get(), mask.get()));
+        kxhost::Ref out(h, h.Call(filter, inPlace ? kNTSCInPlaceMask : kNTSCApplyMask, src.get(), mask.get()));
         benchmark::DoNotOptimize(out.get());
     }
-    kxbench::ReportMegapixels(state, n, n);
-}
-
-void BM_NTSCApplyInPlace(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const bool masked = state.range(1) != 0;
-    kxhost::Host& h = SharedHost();
-    kxhost::Ref src(h, kxbench::MakeBenchPicture(h, n, n));
-    kxhost::Ref mask(h, masked ? kxbench::MakeBenchPicture(h, n, n, 2) : nullptr);
-    kxhost::Ref filter(h, h.NewInstance("NTSCColorFilter"));
-    for (auto _ : state) h.Call(filter, kNTSCInPlaceMask, src.get(), mask.get());
     kxbench::ReportMegapixels(state, n, n);
 }
 
@@ -95,6 +85,9 @@ void BM_TrimApply(benchmark::State& state) {
 
 BENCHMARK(BM_CopyBaseline)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewPictureCopyBaseline)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NTSCApply)->ArgsProduct({{1024, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NTSCApplyInPlace)->ArgsProduct({{1024, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NTSCApply)
+    ->ArgNames({"size", "masked", "inPlace"})
+    ->ArgsProduct({{1024, 4096}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_TrimApply)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

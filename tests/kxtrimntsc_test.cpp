@@ -79,9 +79,12 @@ std::vector<int64_t> RectOf(Host& h, const Ref& rect) {
     return {d->Left, d->Top, d->Right, d->Bottom};
 }
 
+MPFilterContext gHandedIn;  // the header fields a runner was handed, as they came
+
 // Runs a worker one row at a time, last row first, on the calling thread: the
 // opposite split from the pool's.
 void RowByRowRunner(MPFilterContext* context, MPFilterWorker worker, int32_t) {
+    std::memcpy(&gHandedIn, context, offsetof(MPFilterContext, maskPixels));
     context->rowsDone = 0;
     for (int32_t r = context->height - 1; r >= 0; --r) {
         MPParamBlock block{r, r + 1, context};
@@ -239,8 +242,16 @@ TEST(KxTrimNTSC, TrimGivesTheSameBytesWhateverTheRowSplit) {
     Ref pooled(*h, h->Call(trim, kTrimApply, src.get(), 0u, 3));
     ASSERT_TRUE(pooled);
     Filter(*h, trim)->RunFilterParts = RowByRowRunner;
+    int anchor;
+    Filter(*h, trim)->passPointer = &anchor;
+    Filter(*h, trim)->passValue = 77;
     Ref serial(*h, h->Call(trim, kTrimApply, src.get(), 0u, 3));
     ASSERT_TRUE(serial);
+    // The context is zeroed before use: the value Trim leaves unset is 0.
+    EXPECT_EQ(gHandedIn.passValue, 0u);
+    EXPECT_EQ(gHandedIn.rowsDone, 0);
+    EXPECT_EQ(gHandedIn.passPointer, &anchor);
+    EXPECT_EQ(gHandedIn.width, 700);
     EXPECT_EQ(h->Get(pooled, "Height").Integer(), 500 - 18);
     EXPECT_TRUE(Bytes(*h, pooled) == Bytes(*h, serial));
     pooled.Reset();

@@ -116,6 +116,18 @@ TEST(KxTrimNTSC, RegistersBothClassesAsImageFilterSubclasses) {
 
     auto old = TrimHost(2010.0);
     EXPECT_TRUE(old->Registrations("KxTrimNTSC").empty());
+
+    // Loaded before "Rect" and "MPImageFilter" exist: both are fetched by
+    // name on first use.
+    auto early = kxtest::MakeHost({"KxTrimNTSC", "KxLGInterfaces", "Brisca128", "MPImageFilter"});
+    Ref late(*early, early->NewInstance("TrimEffect"));
+    Ref pic(*early, kxhost::NewPicture(*early, 4, 4));
+    EXPECT_EQ(RectOf(*early, Ref(*early, early->Call(late, kTrimBounds, pic.get(), 0u, 0))),
+              (std::vector<int64_t>{0, 0, 4, 4}));  // white on black trim colour
+    EXPECT_EQ(RectOf(*early, Ref(*early, early->Call(late, kLastBounds))), (std::vector<int64_t>{0, 0, 0, 0}));
+    late.Reset();
+    pic.Reset();
+    EXPECT_HOST_CLEAN(*early);
 }
 
 TEST(KxTrimNTSC, TrimCutsToTheBlockWidenedByTheMargin) {

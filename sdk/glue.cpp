@@ -102,3 +102,18 @@ bool REALGetPropValueObject(REALobject object, const char* name, REALobject* val
     KX_GLUE_ENTRY(Fn, "REALGetPropValueObject");
     return fn && object ? fn(object, name, value) : false;
 }
+
+REALarray REALCreateArray(RBInteger arrayType, RBInteger upperBound) {
+    using Fn = REALarray (*)(RBInteger, RBInteger);
+    KX_GLUE_ENTRY(Fn, "RuntimeArrayCreateSingleDimBoundedArray");
+    return fn ? fn(arrayType, upperBound) : nullptr;
+}
+
+void REALSetArrayValueInteger(REALarray array, RBInteger index, RBInteger value) {
+    using Fn = void (*)(REALarray, RBInteger, RBInteger);
+    static const Fn fn = [] {
+        auto f = reinterpret_cast<Fn>(REALResolveEntry("PluginIntegerArraySetProc"));
+        return f ? f : reinterpret_cast<Fn>(REALResolveEntry("RuntimeArrayDirectGetSetProc"));
+    }();
+    if (fn && array) fn(array, index, value);
+}

@@ -178,6 +178,12 @@ void REALUnlockObject(REALobject object);
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value);
 bool REALGetPropValueBool(REALobject object, const char* name, bool* value);
 bool REALGetPropValueObject(REALobject object, const char* name, REALobject* value);
+// Arrays: element-type code 0 makes an Integer array with elements 0 to
+// `upperBound`, returned with one reference for the caller. Stores go through
+// "PluginIntegerArraySetProc", or "RuntimeArrayDirectGetSetProc" on hosts
+// that lack it.
+REALarray REALCreateArray(RBInteger arrayType, RBInteger upperBound);
+void REALSetArrayValueInteger(REALarray array, RBInteger index, RBInteger value);
 
 // Instance data of `def` in `object`, typed.
 template <class T>

@@ -5,6 +5,8 @@
 #include "arrays.h"
 
 #include <cstdlib>
+
+#include "graphics.h"
 #include <limits>
 
 namespace kxhost {
@@ -93,6 +95,13 @@ void InstallArraysService(Host& h) {
     h.SetEntry("RuntimeArrayCreateSingleDimBoundedArray", reinterpret_cast<void*>(&CreateSingleDimBoundedArray));
     h.SetEntry("PluginIntegerArraySetProc", reinterpret_cast<void*>(&IntegerArraySet));
     h.SetEntry("RuntimeArrayDirectGetSetProc", reinterpret_cast<void*>(&IntegerArraySet));
+    // The polygon methods of Graphics read the point arrays plug-ins pass.
+    SetIntegerArrayReader(h, [&h](REALarray array, std::vector<int64_t>* elements) {
+        auto contents = IntegerArray(h, array);
+        if (!contents) return false;
+        *elements = std::move(contents->values);
+        return true;
+    });
 }
 
 REALarray NewIntegerArray(Host& h, int64_t upperBound) { return CreateArray(h, upperBound); }

@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "host/arrays.h"
+#include "host/graphics.h"
+#include "host/picture.h"
 #include "test_support.h"
 #include "types/polygonf_data.h"
 
@@ -550,6 +553,121 @@ TEST(PolygonFFill, EveryPolygonCarriesTheSameRoutine) {
         Canvas canvas(0, 0, 10, 10);
         da->fillProc(&own, canvas.Window(), canvas.width, canvas.height, Canvas::kStride * 4, kPaint);
         EXPECT_EQ(Painted(canvas), Block(2, 4, 3, 5));
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+// What the Graphics received: each array a polygon method read, with which
+// of its elements the plug-in wrote.
+struct ArrayLog {
+    std::vector<kxhost::IntegerArrayContents> arrays;
+};
+
+void LogArrays(Host& h, ArrayLog& log) {
+    kxhost::SetIntegerArrayReader(h, [&h, &log](REALarray a, std::vector<int64_t>* out) {
+        auto contents = kxhost::IntegerArray(h, a);
+        if (!contents) return false;
+        log.arrays.push_back(*contents);
+        *out = contents->values;
+        return true;
+    });
+}
+
+std::vector<std::string> Methods(Host& h) {
+    std::vector<std::string> out;
+    for (const auto& c : kxhost::GraphicsCalls(h)) out.push_back(c.method + (c.viaEntry ? " entry" : ""));
+    return out;
+}
+
+}  // namespace
+
+// New hosts bind the Graphics methods by declaration from the first Graphics;
+// old ones (and one without a version) take the runtime entries.
+TEST(PolygonFDrawing, PointArraysAndLinesTruncatedTowardZero) {
+    struct HostCase {
+        double version;
+        bool versionEntry;
+        bool viaEntry;
+    };
+    for (HostCase hc : {HostCase{2019.0, true, false}, HostCase{100.0, true, false}, HostCase{2010.03, true, true},
+                        HostCase{0.0, false, true}}) {
+        SCOPED_TRACE(hc.version);
+        auto h = MakeHost({"KxLinePolygonF"}, hc.version, hc.versionEntry);
+        ArrayLog log;
+        LogArrays(*h, log);
+        {
+            Ref pic(*h, kxhost::NewPicture(*h, 8, 8));
+            Ref g(*h, h->Get(pic, "Graphics"));
+            Ref p = Polygon(*h, {{1.9f, 2.5f}, {-3.7f, 4}});
+            Ref three = Polygon(*h, {{0, 0}, {5, 0}, {5, 5}});
+            Ref one = Polygon(*h, {{1, 1}});
+            Ref l = Line(*h, 1.9f, 2.5f, -3.7f, 4);
+            h->Call(p, "Draw(g as Graphics)", g.get());
+            h->Call(p, "Fill(g as Graphics)", g.get());
+            h->Call(l, "Draw(g as Graphics)", g.get());
+            h->Call(three, "DrawPath(g as Graphics)", g.get());
+            h->Call(one, "DrawPath(g as Graphics)", g.get());
+            const std::string e = hc.viaEntry ? " entry" : "";
+            EXPECT_EQ(Methods(*h), (std::vector<std::string>{"DrawPolygon" + e, "FillPolygon" + e, "DrawLine" + e,
+                                                             "DrawLine" + e, "DrawLine" + e}));
+            auto calls = kxhost::GraphicsCalls(*h);
+            ASSERT_EQ(calls.size(), 5u);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(calls[i].args, (std::vector<int64_t>{1, 2, -3, 4}));
+            EXPECT_EQ(calls[3].args, (std::vector<int64_t>{0, 0, 5, 0}));
+            EXPECT_EQ(calls[4].args, (std::vector<int64_t>{5, 0, 5, 5}));
+            ASSERT_EQ(log.arrays.size(), 2u);
+            for (const auto& a : log.arrays) {
+                EXPECT_EQ(a.values.size(), 5u);  // upper bound 2 x corners
+                EXPECT_EQ(a.written, (std::vector<bool>{false, true, true, true, true}));
+            }
+        }
+        EXPECT_HOST_CLEAN(*h);
+    }
+}
+
+TEST(PolygonFDrawing, BoundOnceThenReusedForEveryGraphics) {
+    auto h = MakeHost({"KxLinePolygonF"});
+    {
+        Ref pic(*h, kxhost::NewPicture(*h, 12, 12));
+        Ref g(*h, h->Get(pic, "Graphics"));
+        Ref g2(*h, h->Get(pic, "Graphics"));
+        Ref p = Polygon(*h, {{2, 2}, {9, 2}, {9, 9}, {2, 9}});
+        h->Call(p, "Fill(g as Graphics)", nullptr);  // nothing to bind from, nothing drawn
+        h->Call(p, "Fill(g as Graphics)", g.get());
+        h->Call(p, "Fill(g as Graphics)", g2.get());
+        auto calls = kxhost::GraphicsCalls(*h);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].graphics, g.get());
+        EXPECT_EQ(calls[1].graphics, g2.get());
+        // The fill reaches the picture.
+        EXPECT_EQ(kxhost::PicturePixel(*h, pic, 5, 5)[3], 255);
+        EXPECT_EQ(kxhost::PicturePixel(*h, pic, 5, 5)[0], 0);
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+// Coordinates beyond the Integer's range, and NaN, are clamped before they
+// become Integers; without "PluginIntegerArraySetProc" the older entry stores.
+TEST(PolygonFDrawing, UnrepresentableCoordinatesAndTheOlderArrayEntry) {
+    kxhost::HostOptions options;
+    options.withoutEntries = {"PluginIntegerArraySetProc"};
+    auto h = std::make_unique<Host>(options);
+    ASSERT_TRUE(h->Load("KxLinePolygonF"));
+    {
+        Ref pic(*h, kxhost::NewPicture(*h, 8, 8));
+        Ref g(*h, h->Get(pic, "Graphics"));
+        Ref p = Polygon(*h, {{kNaN, 1e30f}, {-kInf, -1e19f}, {9.3e18f, -0.9f}});
+        h->Call(p, "Draw(g as Graphics)", g.get());
+        Ref l = Line(*h, kInf, -kNaN, -3e38f, 2.99f);
+        h->Call(l, "Draw(g as Graphics)", g.get());
+        auto calls = kxhost::GraphicsCalls(*h);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].args, (std::vector<int64_t>{0, INT64_MAX, INT64_MIN, INT64_MIN, INT64_MAX, 0}));
+        EXPECT_EQ(calls[1].args, (std::vector<int64_t>{INT64_MAX, 0, INT64_MIN, 2}));
     }
     EXPECT_HOST_CLEAN(*h);
 }

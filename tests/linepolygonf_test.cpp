@@ -671,3 +671,132 @@ TEST(PolygonFDrawing, UnrepresentableCoordinatesAndTheOlderArrayEntry) {
     }
     EXPECT_HOST_CLEAN(*h);
 }
+
+// ---------------------------------------------------------------- with PointF and RectF
+
+namespace {
+
+Ref PointF(Host& h, float x, float y) {
+    return Ref(h, h.Construct("PointF", "Constructor(x as Single,y as Single)", x, y));
+}
+
+Corner XY(Host& h, REALobject p) {
+    const PointFData* d = h.DataAs<PointFData>(p, "PointF");
+    return {d->x, d->y};
+}
+
+std::vector<float> Edges(Host& h, REALobject r) {
+    const RectFData* d = h.DataAs<RectFData>(r, "RectF");
+    return {d->Left, d->Top, d->Right, d->Bottom};
+}
+
+}  // namespace
+
+TEST(PolygonFWithPointRectF, PointsAndRectangles) {
+    auto h = MakeHost({"KxPointRectF", "KxLinePolygonF"});
+    {
+        // The rectangle's edges as they stand, not ordered.
+        Ref r(*h, h->Construct("RectF", "Constructor()"));
+        *h->DataAs<RectFData>(r, "RectF") = {10, 20, 0, 5};
+        Ref fromRect(*h, h->Construct("PolygonF", "Constructor(r as RectF)", r.get()));
+        ExpectCorners(*h, fromRect, {{10, 20}, {0, 20}, {0, 5}, {10, 5}}, 0, "from a rectangle");
+
+        Ref p = Polygon(*h, {{0, 0}});
+        h->Call(p, "Add(pt as PointF)", PointF(*h, 10, 0).get());
+        h->Call(p, "Offset(pt as PointF)", PointF(*h, 2, 3).get());
+        ExpectCorners(*h, p, {{2, 3}, {12, 3}}, 0, "offset by a point");
+        EXPECT_TRUE(
+            h->Call(Polygon(*h, kSquare), "Contains(pt as PointF) as Boolean", PointF(*h, 10, 10).get()).Boolean());
+        EXPECT_FALSE(h->Call(Polygon(*h, kSquare), "Contains(pt as PointF) as Boolean", nullptr).Boolean());
+
+        Ref one = Polygon(*h, {{1, 0}});
+        h->Call(one, "Rotate(angle as Single,rotateAroundPoint as PointF)", 90.0f, PointF(*h, 0, 0).get());
+        Corner c = CornersOf(*h, one)[0];
+        EXPECT_NEAR(c.x, 0, 1e-7);
+        EXPECT_EQ(c.y, 1.0f);
+        h->Call(one, "Rotate(angle as Single,rotateAroundPoint as PointF)", 90.0f, nullptr);
+        EXPECT_EQ(CornersOf(*h, one)[0].y, 1.0f);
+
+        Ref bounds(*h, h->Call(Polygon(*h, {{5, -1}, {-2, 7}, {3, 3}}), "Bounds() as RectF"));
+        EXPECT_EQ(Edges(*h, bounds), (std::vector<float>{-2, -1, 5, 7}));
+        Ref emptyBounds(*h, h->Call(Polygon(*h, {}), "Bounds() as RectF"));
+        EXPECT_EQ(Edges(*h, emptyBounds), (std::vector<float>{0, 0, 0, 0}));
+
+        Ref offset = PointF(*h, 1, 1);
+        Ref pair = Polygon(*h, {{5, 6}, {7, 9}});
+        Ref norm(*h, h->Call(pair, "VecNorm(outOffSet as PointF) as PolygonF", offset.get()));
+        ExpectCorners(*h, norm, {{0, 0}, {2, 3}}, 0, "normalised");
+        EXPECT_EQ(XY(*h, offset).x, -5.0f);
+        EXPECT_EQ(XY(*h, offset).y, -6.0f);
+        Ref norm2(*h, h->Call(pair, "VecNorm(outOffSet as PointF) as PolygonF", nullptr));
+        ExpectCorners(*h, norm2, {{0, 0}, {2, 3}}, 0, "normalised without an offset");
+        ExpectCorners(*h, pair, {{5, 6}, {7, 9}}, 0, "source of the copies");
+
+        struct CentroidCase {
+            Corners corners;
+            float x, y;
+        };
+        for (const CentroidCase& cc : {CentroidCase{kSquare, 5, 5}, CentroidCase{kSquareReversed, 5, 5},
+                                       CentroidCase{{{-20, 0}, {-10, 0}, {-10, 10}, {-20, 10}}, -15, 5}}) {
+            Ref centre(*h, h->Call(Polygon(*h, cc.corners), "FindCentroid() as PointF"));
+            EXPECT_EQ(XY(*h, centre).x, cc.x);
+            EXPECT_EQ(XY(*h, centre).y, cc.y);
+        }
+        Ref none(*h, h->Call(Polygon(*h, {{0, 0}, {10, 10}}), "FindCentroid() as PointF"));
+        EXPECT_TRUE(std::isnan(XY(*h, none).x) && std::isnan(XY(*h, none).y));
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+TEST(LineFWithPointRectF, PointsInAndOut) {
+    auto h = MakeHost({"KxPointRectF", "KxLinePolygonF"});
+    {
+        Ref l(*h, h->Construct("LineF", "Constructor(pt1 as PointF,pt2 as PointF)", PointF(*h, 1, 2).get(),
+                               PointF(*h, 3, 4).get()));
+        LineValues v = ValuesOf(*h, l);
+        EXPECT_EQ((std::vector<float>{v.x1, v.y1, v.x2, v.y2}), (std::vector<float>{1, 2, 3, 4}));
+        Ref half(*h,
+                 h->Construct("LineF", "Constructor(pt1 as PointF,pt2 as PointF)", PointF(*h, 1, 2).get(), nullptr));
+        v = ValuesOf(*h, half);
+        EXPECT_EQ((std::vector<float>{v.x1, v.y1, v.x2, v.y2}), (std::vector<float>{0, 0, 0, 0}));
+
+        Ref centre(*h, h->Call(Line(*h, 0, 0, 10, 4), "GetCenter() as PointF"));
+        EXPECT_EQ(XY(*h, centre).x, 5.0f);
+        EXPECT_EQ(XY(*h, centre).y, 2.0f);
+
+        struct Case {
+            LineValues a, b;
+            bool hits;
+            Corner at;
+        };
+        for (const Case& c :
+             {Case{{0, 0, 10, 10}, {0, 10, 10, 0}, true, {5, 5}}, Case{{0, 0, 10, 0}, {5, 0, 5, -5}, true, {5, 0}},
+              Case{{0, 0, 10, 0}, {5, 0, 5, 5}, false, {-1, -1}}}) {
+            Ref at = PointF(*h, -1, -1);
+            Ref a = Line(*h, c.a.x1, c.a.y1, c.a.x2, c.a.y2);
+            Ref b = Line(*h, c.b.x1, c.b.y1, c.b.x2, c.b.y2);
+            EXPECT_EQ(h->Call(a, "Intersects(ln as LineF,pt as PointF) as Boolean", b.get(), at.get()).Boolean(),
+                      c.hits);
+            EXPECT_EQ(XY(*h, at).x, c.at.x);
+            EXPECT_EQ(XY(*h, at).y, c.at.y);
+            EXPECT_EQ(h->Call(a, "Intersects(ln as LineF,pt as PointF) as Boolean", b.get(), nullptr).Boolean(),
+                      c.hits);
+        }
+
+        Ref turn = Line(*h, 1, 0, 2, 0);
+        h->Call(turn, "Rotate(angle as Single,rotateAroundPoint as PointF)", 90.0f, PointF(*h, 0, 0).get());
+        v = ValuesOf(*h, turn);
+        EXPECT_NEAR(v.x1, 0, 1e-6);
+        EXPECT_NEAR(v.y1, 1, 1e-6);
+        EXPECT_NEAR(v.x2, 0, 1e-6);
+        EXPECT_NEAR(v.y2, 2, 1e-6);
+        h->Call(turn, "Rotate(angle as Single,rotateAroundPoint as PointF)", 90.0f, nullptr);
+        EXPECT_NEAR(ValuesOf(*h, turn).y2, 2, 1e-6);
+
+        Ref zoned = Line(*h, 300, 300, 400, 300);
+        EXPECT_TRUE(h->Call(zoned, "Contains(pt as PointF,zone as Single) as Boolean", PointF(*h, 350, 300).get(), 2.0f)
+                        .Boolean());
+        EXPECT_FALSE(h->Call(zoned, "Contains(pt as PointF,zone as Single) as Boolean", nullptr, 2.0f).Boolean());
+    }
+    EXPECT_HOST_CLEAN(*h);
+}

@@ -426,11 +426,3 @@ bool LineF_ExtendLineByRatio(const LineFData& l, float portion, LineFData* out) 
     double length = LengthOf(l.x1, l.y1, l.x2, l.y2);
     return LineF_ExtendLine(l, static_cast<float>(-((1.0 - portion) * (length * 0.5))), out);
 }
-
-RBInteger TruncateToInteger(double v) {
-    constexpr double kTwo63 = 9223372036854775808.0;
-    if (std::isnan(v)) return 0;
-    if (v >= kTwo63) return std::numeric_limits<RBInteger>::max();
-    if (v < -kTwo63) return std::numeric_limits<RBInteger>::min();
-    return static_cast<RBInteger>(v);
-}

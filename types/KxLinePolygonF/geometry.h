@@ -61,7 +61,3 @@ LineFData LineF_MakeParallel(const LineFData& l, float distance);
 // False for a line of zero length.
 bool LineF_ExtendLine(const LineFData& l, float amount, LineFData* out);
 bool LineF_ExtendLineByRatio(const LineFData& l, float portion, LineFData* out);
-
-// A coordinate handed to a Graphics: truncated toward zero, NaN as 0, values
-// beyond the Integer range clamped to it.
-RBInteger TruncateToInteger(double v);

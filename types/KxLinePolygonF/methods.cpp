@@ -1,21 +1,17 @@
 #include "methods.h"
 
-namespace {
+#include "types/host_slots.h"
 
-using UnlockObjectProc = void (*)(REALobject);
-using LoadObjectMethodProc = REALproc (*)(REALobject, const char*);
-using LoadGlobalMethodProc = REALproc (*)(const char*, const char*);
-using DrawLineProc = void (*)(REALobject, RBInteger, RBInteger, RBInteger, RBInteger);
-using PolygonProc = void (*)(REALobject, REALarray);
+namespace {
 
 // Host slots: filled by PluginEntry; the Graphics ones, on new hosts, bound
 // from the first Graphics a drawing method receives.
-UnlockObjectProc KUnlockObject = nullptr;
+ObjectProc KUnlockObject = nullptr;
 LoadGlobalMethodProc KLoadGlobalMethod = nullptr;
 LoadObjectMethodProc KLoadObjectMethod = nullptr;
-DrawLineProc KDrawLine = nullptr;
-PolygonProc KDrawPolygon = nullptr;
-PolygonProc KFillPolygon = nullptr;
+GraphicsLineProc KDrawLine = nullptr;
+GraphicsPolygonProc KDrawPolygon = nullptr;
+GraphicsPolygonProc KFillPolygon = nullptr;
 
 REALclassRef gLineRef = nullptr;
 REALclassRef gRectRef = nullptr;
@@ -108,24 +104,23 @@ RectFData BoundsOf(const PolygonFData* p) {
     return b;
 }
 
-// Binds a Graphics slot from the first Graphics that needs it.
+// A Graphics slot bound from the first Graphics that needs it; nil for a nil
+// Graphics, which is never drawn into.
 template <class Proc>
 Proc BoundSlot(Proc& slot, REALobject g, const char* declaration) {
-    if (!g) return nullptr;
-    if (!slot && KLoadObjectMethod) slot = reinterpret_cast<Proc>(KLoadObjectMethod(g, declaration));
-    return slot;
+    return g ? BindGraphicsSlot(slot, KLoadObjectMethod, g, declaration) : nullptr;
 }
 
-void PolygonToGraphics(REALobject self, REALobject g, PolygonProc& slot, const char* declaration) {
-    PolygonProc draw = BoundSlot(slot, g, declaration);
+void PolygonToGraphics(REALobject self, REALobject g, GraphicsPolygonProc& slot, const char* declaration) {
+    GraphicsPolygonProc draw = BoundSlot(slot, g, declaration);
     if (!draw) return;
     const PolygonFData* p = PolygonOf(self);
     REALarray points = REALCreateArray(kIntegerArrayType, 2 * p->count);
     if (!points) return;
     // Element 0 stays as the host made it: corner i goes to 2i + 1 and 2i + 2.
     for (RBInteger i = 0; i < p->count; ++i) {
-        REALSetArrayValueInteger(points, 2 * i + 1, TruncateToInteger(p->points[i].x));
-        REALSetArrayValueInteger(points, 2 * i + 2, TruncateToInteger(p->points[i].y));
+        REALSetArrayValueInteger(points, 2 * i + 1, TruncToInteger(p->points[i].x));
+        REALSetArrayValueInteger(points, 2 * i + 2, TruncToInteger(p->points[i].y));
     }
     draw(g, points);
     Unlock(reinterpret_cast<REALobject>(points));
@@ -134,18 +129,17 @@ void PolygonToGraphics(REALobject self, REALobject g, PolygonProc& slot, const c
 }  // namespace
 
 void LoadHostSlots(double version) {
-    KUnlockObject = reinterpret_cast<UnlockObjectProc>(REALResolveEntry("REALUnlockObject"));
-    KLoadGlobalMethod = reinterpret_cast<LoadGlobalMethodProc>(REALResolveEntry("REALLoadGlobalMethod"));
-    KLoadObjectMethod = reinterpret_cast<LoadObjectMethodProc>(REALResolveEntry("REALLoadObjectMethod"));
-    // A version that compares unordered counts as an old host.
-    if (version >= 2010.04 || version == 100.0) {
+    KUnlockObject = HostEntry<ObjectProc>("REALUnlockObject");
+    KLoadGlobalMethod = HostEntry<LoadGlobalMethodProc>("REALLoadGlobalMethod");
+    KLoadObjectMethod = HostEntry<LoadObjectMethodProc>("REALLoadObjectMethod");
+    if (BindsGraphicsByDeclaration(version)) {
         KDrawPolygon = nullptr;
         KFillPolygon = nullptr;
         KDrawLine = nullptr;
     } else {
-        KDrawPolygon = reinterpret_cast<PolygonProc>(REALResolveEntry("graphicsDrawPolygon"));
-        KFillPolygon = reinterpret_cast<PolygonProc>(REALResolveEntry("graphicsFillPolygon"));
-        KDrawLine = reinterpret_cast<DrawLineProc>(REALResolveEntry("RuntimeGraphicsDrawLine"));
+        KDrawPolygon = HostEntry<GraphicsPolygonProc>("graphicsDrawPolygon");
+        KFillPolygon = HostEntry<GraphicsPolygonProc>("graphicsFillPolygon");
+        KDrawLine = HostEntry<GraphicsLineProc>("RuntimeGraphicsDrawLine");
     }
     gLineRef = nullptr;
     gRectRef = nullptr;
@@ -177,10 +171,10 @@ bool Line_ContainsPoint(REALobject self, REALobject pt, float zone) {
 }
 
 void Line_Draw(REALobject self, REALobject g) {
-    DrawLineProc draw = BoundSlot(KDrawLine, g, "DrawLine(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)");
+    GraphicsLineProc draw = BoundSlot(KDrawLine, g, kDrawLineDeclaration);
     if (!draw) return;
     const LineFData& l = *LineOf(self);
-    draw(g, TruncateToInteger(l.x1), TruncateToInteger(l.y1), TruncateToInteger(l.x2), TruncateToInteger(l.y2));
+    draw(g, TruncToInteger(l.x1), TruncToInteger(l.y1), TruncToInteger(l.x2), TruncToInteger(l.y2));
 }
 
 float Line_Length(REALobject self) { return LineF_Length(*LineOf(self)); }
@@ -272,20 +266,20 @@ bool Polygon_ContainsPoint(REALobject self, REALobject pt) {
 float Polygon_Area(REALobject self) { return PolygonF_Area(PolygonOf(self)); }
 
 void Polygon_Draw(REALobject self, REALobject g) {
-    PolygonToGraphics(self, g, KDrawPolygon, "DrawPolygon(point() as Integer)");
+    PolygonToGraphics(self, g, KDrawPolygon, kDrawPolygonDeclaration);
 }
 
 void Polygon_DrawPath(REALobject self, REALobject g) {
-    DrawLineProc draw = BoundSlot(KDrawLine, g, "DrawLine(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)");
+    GraphicsLineProc draw = BoundSlot(KDrawLine, g, kDrawLineDeclaration);
     if (!draw) return;
     const PolygonFData* p = PolygonOf(self);
     for (RBInteger i = 0; i + 1 < p->count; ++i)
-        draw(g, TruncateToInteger(p->points[i].x), TruncateToInteger(p->points[i].y),
-             TruncateToInteger(p->points[i + 1].x), TruncateToInteger(p->points[i + 1].y));
+        draw(g, TruncToInteger(p->points[i].x), TruncToInteger(p->points[i].y),
+             TruncToInteger(p->points[i + 1].x), TruncToInteger(p->points[i + 1].y));
 }
 
 void Polygon_Fill(REALobject self, REALobject g) {
-    PolygonToGraphics(self, g, KFillPolygon, "FillPolygon(point() as Integer)");
+    PolygonToGraphics(self, g, KFillPolygon, kFillPolygonDeclaration);
 }
 
 // The pivot is the centre of the polygon's own bounds, so rotation needs no

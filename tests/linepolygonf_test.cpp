@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "host/arrays.h"
@@ -557,6 +558,48 @@ TEST(PolygonFFill, EveryPolygonCarriesTheSameRoutine) {
     EXPECT_HOST_CLEAN(*h);
 }
 
+// The shape distortion runs the routine from several row workers at once over
+// one buffer, each on a record of its own: the result must not depend on how
+// the cells are shared out.
+TEST(PolygonFFill, ConcurrentCallsMatchOneThread) {
+    auto h = MakeHost({"KxLinePolygonF"});
+    {
+        Ref any = Polygon(*h, {});
+        PolygonFFillRoutine* fill = h->DataAs<PolygonFData>(any, "PolygonF")->fillProc;
+        constexpr int kSize = 96;
+        auto run = [&](int threads) {
+            std::vector<uint32_t> pixels(kSize * kSize, kBackground);
+            auto part = [&](int first, int end) {
+                PointFData corners[4];
+                PolygonFData cell = {4, 4, corners, nullptr};
+                for (int y = first; y < end; ++y)
+                    for (int x = 0; x < kSize - 1; ++x) {
+                        float fx = x * 0.93f + y * 0.05f, fy = y * 0.97f + x * 0.02f;
+                        corners[0] = {fx, fy};
+                        corners[1] = {fx + 1.1f, fy + 0.03f};
+                        corners[2] = {fx + 1.13f, fy + 1.1f};
+                        corners[3] = {fx + 0.02f, fy + 1.1f};
+                        fill(&cell, reinterpret_cast<uint8_t*>(pixels.data()), kSize, kSize, kSize * 4,
+                             static_cast<uint32_t>(y * kSize + x));
+                    }
+            };
+            // Workers take interleaved rows of cells; neighbouring cells of
+            // different workers overlap, so paint them in two waves.
+            for (int wave = 0; wave < 2; ++wave) {
+                std::vector<std::thread> pool;
+                for (int t = 0; t < threads; ++t)
+                    pool.emplace_back([&, t] {
+                        for (int y = 2 * t + wave; y < kSize - 1; y += 2 * threads) part(y, y + 1);
+                    });
+                for (auto& th : pool) th.join();
+            }
+            return pixels;
+        };
+        EXPECT_EQ(run(1), run(8));
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
 // ---------------------------------------------------------------- drawing
 
 namespace {
@@ -594,7 +637,7 @@ TEST(PolygonFDrawing, PointArraysAndLinesTruncatedTowardZero) {
         bool viaEntry;
     };
     for (HostCase hc : {HostCase{2019.0, true, false}, HostCase{100.0, true, false}, HostCase{2010.03, true, true},
-                        HostCase{0.0, false, true}}) {
+                        HostCase{0.0, false, true}, HostCase{std::nan(""), true, true}}) {
         SCOPED_TRACE(hc.version);
         auto h = MakeHost({"KxLinePolygonF"}, hc.version, hc.versionEntry);
         ArrayLog log;

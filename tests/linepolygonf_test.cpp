@@ -82,25 +82,75 @@ const Corners kSquareReversed = {{0, 10}, {10, 10}, {10, 0}, {0, 0}};
 }  // namespace
 
 TEST(PolygonF, RegistersBothClassesConsoleSafe) {
-    auto h = MakeHost({"KxLinePolygonF"});
-    {
-        EXPECT_EQ(h->Registrations("KxLinePolygonF"), (std::vector<std::string>{"class LineF", "class PolygonF"}));
-        const kxhost::ClassInfo* line = h->FindClass("LineF");
-        const kxhost::ClassInfo* poly = h->FindClass("PolygonF");
-        ASSERT_TRUE(line && poly);
-        EXPECT_EQ(line->def->mFlags, 4u);
-        EXPECT_EQ(poly->def->mFlags, 4u);
-        EXPECT_EQ(line->def->dataSize, 16u);
-        EXPECT_EQ(poly->def->dataSize, 32u);
-        EXPECT_EQ(line->properties.size(), 5u);
-        EXPECT_EQ(line->methods.size(), 14u);
-        EXPECT_EQ(poly->properties.size(), 2u);
-        EXPECT_EQ(poly->methods.size(), 26u);
-        for (const auto& m : line->methods)
-            EXPECT_EQ(m.def->mFlags, std::string(m.def->declaration) == "Draw(g as Graphics)" ? 0u : 4u)
-                << m.def->declaration;
-        for (const auto& m : poly->methods) EXPECT_EQ(m.def->mFlags, 4u) << m.def->declaration;
+    auto h = MakeHost({"KxPointRectF", "KxLinePolygonF"});
+    EXPECT_EQ(h->Registrations("KxLinePolygonF"), (std::vector<std::string>{"class LineF", "class PolygonF"}));
+    // Exact text and order: the host matches calls loosely (blanks, case), so
+    // only this sees a declaration that drifts from what other code names.
+    const std::pair<const char*, std::vector<std::string>> members[] = {
+        {"LineF",
+         {"x1 as Single", "y1 as Single", "x2 as Single", "y2 as Single", "Clone as LineF", "Constructor()",
+          "Constructor(x1 as Single,y1 as Single,x2 as Single,y2 as Single)",
+          "Constructor(pt1 as PointF,pt2 as PointF)", "Contains(x as Single,y as Single,zone as Single) as Boolean",
+          "Contains(pt as PointF,zone as Single) as Boolean", "Draw(g as Graphics)", "Length() as Single",
+          "Intersects(ln as LineF) as Boolean", "Intersects(ln as LineF,pt as PointF) as Boolean",
+          "Rotate(angle as Single,rotateAroundPoint as PointF)", "MakeParallel(distance as Single) as LineF",
+          "GetCenter() as PointF", "ExtendLine(amount as Single) as LineF",
+          "ExtendLineByRatio(portion as Single) as LineF"}},
+        {"PolygonF",
+         {"CornerCount as Integer",
+          "Clone as PolygonF",
+          "Constructor()",
+          "Constructor(r as RectF)",
+          "Add(pt as PointF)",
+          "Add(x as Single,y as Single)",
+          "Offset(dx as Single, dy as Single)",
+          "Offset(pt as PointF)",
+          "Inset(distance as Single)",
+          "Bounds() as RectF",
+          "Contains(x as Single, y as Single) as Boolean",
+          "Contains(pt as PointF) as Boolean",
+          "Area() as Single",
+          "Draw(g as Graphics)",
+          "DrawPath(g as Graphics)",
+          "Fill(g as Graphics)",
+          "Rotate(angle as Single)",
+          "Rotate(angle as Single,rotateAroundCorner as Integer)",
+          "Rotate(angle as Single,rotateAroundPoint as PointF)",
+          "Scale(dx as Single,dy as Single)",
+          "Scale(dx as Single,dy as Single,pinPoint as Integer,mode as Integer)",
+          "HitTestCorners(x as Single,y as Single, tolerance as Integer) as Integer",
+          "VecNorm(outOffSet as PointF) as PolygonF",
+          "Intersects(line as LineF) as Boolean",
+          "Intersects(poly as PolygonF) as Boolean",
+          "PointX(index as Integer) as Single",
+          "PointY(index as Integer) as Single",
+          "FindCentroid() as PointF"}},
+    };
+    for (const auto& [name, expected] : members) {
+        const kxhost::ClassInfo* c = h->FindClass(name);
+        ASSERT_TRUE(c) << name;
+        EXPECT_EQ(c->def->mFlags, 4u) << name;
+        std::vector<std::string> actual;
+        for (const auto& p : c->properties) {
+            actual.push_back(std::string(p.def->name) + " as " + p.def->type);
+            EXPECT_EQ(p.def->flags, 4u) << p.def->name;
+            EXPECT_FALSE(p.def->setter && std::string(p.def->name) == "Clone");
+        }
+        for (const auto& m : c->methods) {
+            actual.push_back(m.def->declaration);
+            const bool draw = std::string(name) == "LineF" && std::string(m.def->declaration) == "Draw(g as Graphics)";
+            EXPECT_EQ(m.def->mFlags, draw ? 0u : 4u) << m.def->declaration;
+            const bool assignable = std::string(m.def->declaration).rfind("Point", 0) == 0;
+            EXPECT_EQ(m.def->setterFunction != nullptr, assignable) << m.def->declaration;
+        }
+        EXPECT_EQ(actual, expected) << name;
     }
+    const kxhost::ClassInfo* poly = h->FindClass("PolygonF");
+    EXPECT_EQ(h->FindClass("LineF")->def->dataSize, 16u);
+    EXPECT_EQ(poly->def->dataSize, 32u);
+    EXPECT_TRUE(poly->def->constructor && poly->def->destructor);
+    EXPECT_FALSE(poly->properties[0].def->setter);  // CornerCount is read-only
+    EXPECT_TRUE(h->DeclarationProblems().empty());
     EXPECT_HOST_CLEAN(*h);
 }
 

@@ -1,9 +1,7 @@
 #include "geometry.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -138,7 +136,8 @@ void PolygonF_Free(PolygonFData* p) {
 
 bool PolygonF_Add2(PolygonFData* p, float x, float y) {
     if (p->count >= p->capacity) {
-        constexpr RBInteger kMaxCorners = std::numeric_limits<RBInteger>::max() / sizeof(PointFData) - kPolygonGrowth;
+        constexpr RBInteger kMaxCorners =
+            std::numeric_limits<RBInteger>::max() / static_cast<RBInteger>(sizeof(PointFData)) - kPolygonGrowth;
         if (p->capacity > kMaxCorners) return false;
         RBInteger grown = p->capacity + kPolygonGrowth;
         void* block = std::realloc(p->points, static_cast<size_t>(grown) * sizeof(PointFData));

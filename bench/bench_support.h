@@ -48,8 +48,33 @@ inline REALobject MakeBenchPicture(kxhost::Host& h, int width, int height, uint3
 
 // Reports megapixels per second for a benchmark over width x height pixels.
 inline void ReportMegapixels(benchmark::State& state, int64_t width, int64_t height) {
-    state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(width * height) / 1e6,
+    state.counters["MPix"] = benchmark::Counter(static_cast<double>(width * height) / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Times one effect through the host on a size x size picture (the benchmark's
+// argument): `effect(h, src)` returns a new picture with one reference, which
+// is released outside the timing. Reports megapixels per second.
+template <class Effect>
+void BenchEffect(benchmark::State& state, Effect effect) {
+    kxhost::Host& h = SharedHost();
+    const auto size = static_cast<int>(state.range(0));
+    kxhost::Ref src(h, MakeBenchPicture(h, size, size));
+    for (auto _ : state) {
+        REALobject out = effect(h, src.get());
+        state.PauseTiming();
+        if (!out) {
+            state.SkipWithError("the effect gave no picture");
+            break;
+        }
+        h.Release(out);
+        state.ResumeTiming();
+    }
+    ReportMegapixels(state, size, size);
+}
+
 }  // namespace kxbench
+
+// The picture sizes every effect is timed at, in wall-clock time (effects
+// may spread their rows over threads).
+#define KX_BENCH_SIZES(fn) BENCHMARK(fn)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -1,9 +1,12 @@
 #include "picture.h"
 
-#include "graphics.h"
+#include <sys/mman.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "graphics.h"
 
 namespace kxhost {
 
@@ -14,13 +17,33 @@ PictureData* DataOf(REALobject o) {
     return h ? h->DataAs<PictureData>(o, "Picture") : nullptr;
 }
 
+cairo_user_data_key_t gPixelsKey;
+
 // Makes the surface for a picture of the given size and depth; nil for sizes
-// that are not positive or whose buffer would not fit.
-cairo_surface_t* MakeSurface(int64_t width, int64_t height, cairo_format_t format) {
+// that are not positive or whose buffer would not fit. A new opaque picture is
+// white, as Xojo's are (all bits set, whatever the format); one with an alpha
+// channel is transparent.
+cairo_surface_t* MakeSurface(int64_t width, int64_t height, cairo_format_t format, bool alpha) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(format, static_cast<int>(width), static_cast<int>(height));
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    const int stride = cairo_format_stride_for_width(format, static_cast<int>(width));
+    if (stride <= 0) return nullptr;
+    // The host owns the pixel buffer so that a large picture can live on huge
+    // pages: first touching a fresh 64 MB buffer page by page costs more than
+    // most effects that fill it.
+    constexpr size_t kHuge = size_t{2} << 20;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const size_t align = bytes >= 2 * kHuge ? kHuge : 64;
+    const size_t rounded = (bytes + align - 1) / align * align;
+    void* pixels = std::aligned_alloc(align, rounded);
+    if (!pixels) return nullptr;
+    if (align == kHuge) madvise(pixels, rounded, MADV_HUGEPAGE);
+    std::memset(pixels, alpha ? 0x00 : 0xFF, bytes);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format,
+                                                             static_cast<int>(width), static_cast<int>(height), stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &gPixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        std::free(pixels);
         return nullptr;
     }
     return s;
@@ -31,13 +54,6 @@ void Setup(PictureData* d, cairo_surface_t* s, int64_t depth, bool alpha) {
     d->depth = depth;
     d->hasAlpha = alpha;
     d->imageCount = 1;
-    if (s && !alpha) {
-        // A new opaque picture is white, as Xojo's are.
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
 }
 
 void PictureConstructorDepth(REALobject o, RBInteger width, RBInteger height, RBInteger depth) {
@@ -51,13 +67,13 @@ void PictureConstructorDepth(REALobject o, RBInteger width, RBInteger height, RB
         case 1: format = CAIRO_FORMAT_A1; break;
         default: return;
     }
-    Setup(d, MakeSurface(width, height, format), depth, false);
+    Setup(d, MakeSurface(width, height, format, false), depth, false);
 }
 
 void PictureConstructorAlpha(REALobject o, RBInteger width, RBInteger height) {
     PictureData* d = DataOf(o);
     if (!d || d->surface) return;
-    Setup(d, MakeSurface(width, height, CAIRO_FORMAT_ARGB32), 32, true);
+    Setup(d, MakeSurface(width, height, CAIRO_FORMAT_ARGB32, true), 32, true);
 }
 
 void PictureDestructor(REALobject o) {

@@ -37,19 +37,22 @@ void WaveColumnShifts(double waves, int32_t width, double* out) {
 }
 
 void WaveCode(const WavePlan& plan, int32_t first, int32_t end) {
-    const WaveFrame& f = plan.frame;
+    // Locals, so that the stores below cannot make the compiler reload them.
+    const WaveFrame f = plan.frame;
+    const uint32_t back = plan.back;
+    const double* const shift = plan.columnShift;
     const double width = f.width, height = f.height;
     for (int32_t y = first; y < end; ++y) {
         const double dx = std::sin(y * kTwoPi * kPeriod) * plan.waves;
         const double row = y;
-        uint8_t* out = f.dst + y * f.dstRowBytes;
+        uint8_t* const out = f.dst + y * f.dstRowBytes;
         for (int32_t x = 0; x < f.width; ++x) {
             const double sx = x + dx;
-            const double sy = plan.columnShift[x] + row;
+            const double sy = shift[x] + row;
             // Truncation toward zero keeps (-1, 0) inside at 0. Comparing the
             // doubles first also sends NaN, infinities and values beyond any
             // integer to the back colour instead of converting them.
-            uint32_t pixel = plan.back;
+            uint32_t pixel = back;
             if (sx > -1.0 && sx < width && sy > -1.0 && sy < height) {
                 const auto ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy);
                 pixel = Load(f.src + iy * f.srcRowBytes + 4 * ix) | 0xFF000000u;

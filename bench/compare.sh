@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Times our effects beside the closest operations of the common image tools
+# (libvips, ImageMagick) on the same picture size and machine, and prints the
+# figures side by side. Run by hand, not in CI:  bench/compare.sh [size]
+#
+# The tools run as commands, so each figure of theirs is the best of a few
+# runs minus the best of a plain copy through the same tool (reading and
+# writing the picture); ours are timed in process through the host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${1:-4096}
+runs=${RUNS:-5}
+
+if ! command -v vips >/dev/null || ! [ -x /usr/bin/convert ]; then
+  apt-get install -y libvips-tools imagemagick >/dev/null
+fi
+convert=/usr/bin/convert
+
+cmake -S . -B build-release -G Ninja >/dev/null
+cmake --build build-release -j "$(nproc)" --target kx_bench >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Best wall time of $runs runs of a command, in milliseconds.
+best() {
+  local best_ms=
+  for _ in $(seq "$runs"); do
+    local t0 t1 ms
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    ms=$(( (t1 - t0) / 1000000 ))
+    if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+  done
+  echo "$best_ms"
+}
+
+# The same kind of picture as ours: noise over gradients, 8-bit RGB.
+vips gaussnoise "$work/n.v" "$size" "$size" --mean 128 --sigma 60
+vips cast "$work/n.v" "$work/g.v" uchar
+vips bandjoin "$work/g.v $work/g.v $work/g.v" "$work/rgb.v"
+vips copy "$work/rgb.v" "$work/rgb.ppm"
+
+# The wave's displacement map (amplitude 9, a period of 128 pixels), built
+# before timing: x + sin(y)*9, y + cos(x)*9 with the angle in degrees.
+vips xyz "$work/xy.v" "$size" "$size"
+vips extract_band "$work/xy.v" "$work/x.v" 0
+vips extract_band "$work/xy.v" "$work/y.v" 1
+vips linear "$work/y.v" "$work/ya.v" 2.8125 0
+vips math "$work/ya.v" "$work/ys.v" sin
+vips linear "$work/ys.v" "$work/dx.v" 9 0
+vips add "$work/x.v" "$work/dx.v" "$work/mx.v"
+vips linear "$work/x.v" "$work/xa.v" 2.8125 0
+vips math "$work/xa.v" "$work/xc.v" cos
+vips linear "$work/xc.v" "$work/dy.v" 9 0
+vips add "$work/y.v" "$work/dy.v" "$work/my.v"
+vips bandjoin "$work/mx.v $work/my.v" "$work/map.v"
+
+block=8
+small=$(( size / block ))
+vips_copy=$(best vips copy "$work/rgb.v" "$work/o.v")
+vips_mapim=$(best vips mapim "$work/rgb.v" "$work/o.v" "$work/map.v" --interpolate nearest)
+vips_sub=$(best sh -c "vips subsample '$work/rgb.v' '$work/s.v' $block $block && vips zoom '$work/s.v' '$work/o.v' $block $block")
+im_copy=$(best "$convert" "$work/rgb.ppm" "$work/o.ppm")
+im_sample=$(best "$convert" "$work/rgb.ppm" -sample "${small}x${small}!" -sample "${size}x${size}!" "$work/o.ppm")
+im_wave=$(best "$convert" "$work/rgb.ppm" -wave 9x128 "$work/o.ppm")
+
+ours=$(build-release/bench/kx_bench --benchmark_filter="(MemoryCopy|Wave|Pixelate)/$size\$|/$size/" \
+  --benchmark_min_time=0.3 --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null | awk -F, '/real_time_median/ {gsub(/"/, "", $1); print $1, $3}')
+our() { echo "$ours" | awk -v n="$1/$size/real_time_median" '$1 == n { printf "%.1f", $2 }'; }
+
+printf '\n%dx%d pixels, %d threads available (ours: median of %d runs; tools: best of as many, minus their plain copy)\n\n' \
+  "$size" "$size" "$(nproc)" "$runs"
+printf '%-52s %10s\n' "operation" "ms"
+printf '%-52s %10s\n' "ours: memory copy of the picture (baseline)" "$(our MemoryCopy)"
+printf '%-52s %10s\n' "ours: Wave (amplitude 9)" "$(our Wave)"
+printf '%-52s %10s\n' "vips mapim, nearest (precomputed map)" "$(( vips_mapim - vips_copy ))"
+printf '%-52s %10s\n' "convert -wave 9x128 (vertical wave only)" "$(( im_wave - im_copy ))"
+printf '%-52s %10s\n' "ours: Pixelate (blocks of $block)" "$(our Pixelate)"
+printf '%-52s %10s\n' "convert -sample down and up by $block" "$(( im_sample - im_copy ))"
+printf '%-52s %10s\n' "vips subsample + zoom by $block" "$(( vips_sub - vips_copy ))"
+printf '\n(plain copies through the tools: vips %s ms, convert %s ms)\n' "$vips_copy" "$im_copy"

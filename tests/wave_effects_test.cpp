@@ -2,6 +2,7 @@
 // written straight from the effect rules.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -318,50 +319,48 @@ TEST(WaveEffects, ProgressCadenceOnTheCallingThread) {
 TEST(WaveEffects, UnsuitableSourcesAndMasks) {
     auto h = WaveHost();
     {
+        ProgressRecorder progress(*h);
+        using Effect = std::function<Ref(REALobject src, REALobject mask)>;
+        const Effect effects[] = {
+            [&](REALobject s, REALobject m) {
+                return Ref(*h, h->CallModule("WaveModule", kWave, s, 3.0, 0u, m, progress.object()));
+            },
+            [&](REALobject s, REALobject m) {
+                return Ref(*h, h->CallModule("PixelateModule", kPixelate, s, 3, true, 0u, m, progress.object()));
+            },
+        };
         Ref src(*h, RandomPicture(*h, 16, 16, 4));
-        auto wave = [&](REALobject s, REALobject m, REALobject p) {
-            return Ref(*h, h->CallModule("WaveModule", kWave, s, 3.0, 0u, m, p));
-        };
-        auto pixelate = [&](REALobject s, REALobject m, REALobject p) {
-            return Ref(*h, h->CallModule("PixelateModule", kPixelate, s, 3, true, 0u, m, p));
-        };
-        {
-            ProgressRecorder progress(*h);
-            // No picture (nil, a picture never constructed, one 24 bits deep) or a
-            // mask that cannot be locked: nil, and no progress.
-            Ref unbuilt(*h, h->NewInstance("Picture"));
-            Ref deep24(*h, RandomPicture(*h, 16, 16, 4, 24));
-            for (int which = 0; which < 2; ++which) {
-                auto run = [&](REALobject s, REALobject m) {
-                    return which == 0 ? wave(s, m, progress.object()) : pixelate(s, m, progress.object());
-                };
-                EXPECT_FALSE(run(nullptr, nullptr));
-                EXPECT_FALSE(run(unbuilt, nullptr));
-                EXPECT_FALSE(run(deep24, nullptr));
-                EXPECT_FALSE(run(src, unbuilt));
-                EXPECT_TRUE(progress.calls().empty());
-
-                // A mask too small or of another depth: the new picture unwritten
-                // (white, as the host makes it), after the one last progress call.
-                Ref narrow(*h, FilledPicture(*h, 15, 16, 0xFF000000));
-                Ref shallow(*h, kxhost::NewPicture(*h, 16, 16, 16));
-                for (REALobject m : {narrow.get(), shallow.get()}) {
-                    progress.clear();
-                    Ref out = run(src, m);
-                    ASSERT_TRUE(out);
-                    for (int y = 0; y < 16; ++y)
-                        for (int x = 0; x < 16; ++x) ASSERT_EQ(Px(*h, out, x, y), 0xFFFFFFFFu);
-                    EXPECT_EQ(progress.calls(), (std::vector<ProgressRecorder::Call>{{16, 16}}));
-                }
+        Ref unbuilt(*h, h->NewInstance("Picture"));   // never constructed: cannot be locked
+        Ref deep24(*h, RandomPicture(*h, 16, 16, 4, 24));
+        Ref narrow(*h, FilledPicture(*h, 15, 16, 0xFF000000));
+        Ref low(*h, FilledPicture(*h, 16, 15, 0xFF000000));
+        Ref shallow(*h, kxhost::NewPicture(*h, 16, 16, 16));
+        for (const Effect& run : effects) {
+            // No usable source, or a mask that cannot be locked: nil, no progress.
+            progress.clear();
+            EXPECT_FALSE(run(nullptr, nullptr));
+            EXPECT_FALSE(run(unbuilt, nullptr));
+            EXPECT_FALSE(run(deep24, nullptr));
+            EXPECT_FALSE(run(src, unbuilt));
+            EXPECT_TRUE(progress.calls().empty());
+            // A mask too small or of another depth: the new picture unwritten
+            // (white, as the host makes it), after the one last progress call.
+            for (REALobject m : {narrow.get(), low.get(), shallow.get()}) {
                 progress.clear();
+                Ref out = run(src, m);
+                ASSERT_TRUE(out);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) ASSERT_EQ(Px(*h, out, x, y), 0xFFFFFFFFu);
+                EXPECT_EQ(progress.calls(), (std::vector<ProgressRecorder::Call>{{16, 16}}));
             }
-            // An object without an OnProgress method silences progress only.
-            Ref silent = wave(src, nullptr, src);
-            EXPECT_TRUE(silent);
-            // A picture with an alpha channel is 32 bits deep too.
-            Ref alpha(*h, kxhost::NewAlphaPicture(*h, 4, 4));
-            EXPECT_TRUE(wave(alpha, nullptr, nullptr));
         }
+        // An object without an OnProgress method silences progress only; a
+        // picture with an alpha channel is 32 bits deep too.
+        Ref silent(*h, h->CallModule("WaveModule", kWave, src.get(), 3.0, 0u, nullptr, src.get()));
+        EXPECT_TRUE(silent);
+        Ref alpha(*h, kxhost::NewAlphaPicture(*h, 4, 4));
+        Ref fromAlpha(*h, h->CallModule("WaveModule", kWave, alpha.get(), 0.0, 0u, nullptr, nullptr));
+        EXPECT_TRUE(fromAlpha);
     }
     EXPECT_HOST_CLEAN(*h);
 }

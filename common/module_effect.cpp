@@ -8,7 +8,7 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     if (!src || !LockKPixels(src, &call.source)) return false;
     call.proc = GetProgressProc(progress);
     call.progress = progress;
-    if (KDepth(call.source) != 32) {
+    if (KDepth(call.source) != 32 || !KHasFourBytePixels(call.source)) {
         UnlockKPixels(&call.source);
         return false;
     }
@@ -34,9 +34,8 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
             return false;
         }
         call.maskLocked = true;
-        int32_t depth = KDepth(call.mask);
         call.maskAccepted =
-            KWidth(call.mask) >= width && KHeight(call.mask) >= height && (depth == 24 || depth == 32);
+            KWidth(call.mask) >= width && KHeight(call.mask) >= height && KHasFourBytePixels(call.mask);
         if (!call.maskAccepted) {
             UnlockKPixels(&call.mask);
             call.maskLocked = false;

@@ -37,27 +37,40 @@ void WaveColumnShifts(double waves, int32_t width, double* out) {
 }
 
 void WaveCode(const WavePlan& plan, int32_t first, int32_t end) {
-    // Locals, so that the stores below cannot make the compiler reload them.
     const WaveFrame f = plan.frame;
     const uint32_t back = plan.back;
     const double* const shift = plan.columnShift;
     const double width = f.width, height = f.height;
+    // Two passes over runs of a row: first the source position of every
+    // pixel, branch-free so that the compiler can do several at once, then
+    // the gathering of the pixels.
+    constexpr int32_t kRun = 512;
+    int32_t cols[kRun], rows[kRun];
     for (int32_t y = first; y < end; ++y) {
         const double dx = std::sin(y * kTwoPi * kPeriod) * plan.waves;
         const double row = y;
         uint8_t* const out = f.dst + y * f.dstRowBytes;
-        for (int32_t x = 0; x < f.width; ++x) {
-            const double sx = x + dx;
-            const double sy = shift[x] + row;
-            // Truncation toward zero keeps (-1, 0) inside at 0. Comparing the
-            // doubles first also sends NaN, infinities and values beyond any
-            // integer to the back colour instead of converting them.
-            uint32_t pixel = back;
-            if (sx > -1.0 && sx < width && sy > -1.0 && sy < height) {
-                const auto ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy);
-                pixel = Load(f.src + iy * f.srcRowBytes + 4 * ix) | 0xFF000000u;
+        for (int32_t x0 = 0; x0 < f.width; x0 += kRun) {
+            const int32_t n = std::min(kRun, f.width - x0);
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t x = x0 + i;
+                const double sx = x + dx;
+                const double sy = shift[x] + row;
+                // Truncation toward zero keeps (-1, 0) inside at 0. Comparing
+                // the doubles first also sends NaN, infinities and values
+                // beyond any integer to the back colour instead of converting
+                // them.
+                const bool inside = (sx > -1.0) & (sx < width) & (sy > -1.0) & (sy < height);
+                const auto ix = static_cast<int32_t>(inside ? sx : 0.0);
+                const auto iy = static_cast<int32_t>(inside ? sy : 0.0);
+                cols[i] = inside ? ix : -1;
+                rows[i] = iy;
             }
-            Store(out + 4 * x, pixel);
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t pixel =
+                    cols[i] < 0 ? back : Load(f.src + rows[i] * f.srcRowBytes + 4 * cols[i]) | 0xFF000000u;
+                Store(out + 4 * (x0 + i), pixel);
+            }
         }
     }
     BlendRows(f, first, end);

@@ -17,7 +17,8 @@ constexpr const char* kBlockCtor =
     "RawBitmapFormat)";
 constexpr const char* kCtor2 = "Constructor(width as Integer,height as Integer)";
 constexpr const char* kCtor3 = "Constructor(width as Integer,height as Integer,channels as Integer)";
-constexpr const char* kCtor4 = "Constructor(width as Integer,height as Integer,channels as Integer,rowBytes as Integer)";
+constexpr const char* kCtor4 =
+    "Constructor(width as Integer,height as Integer,channels as Integer,rowBytes as Integer)";
 constexpr const char* kPixel = "Pixel(x as Integer, y as Integer) as Color";
 constexpr const char* kFillRect =
     "FillRect(x as Integer, y as Integer,width as Integer, height as Integer, fillColor as Color)";
@@ -31,10 +32,10 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"g", 0, 1, 1, 0, -1, -1, -1},     {"gA", 1, 2, 2, 0, -1, -1, 1},    {"Ag", 2, 2, 2, 1, -1, -1, 0},
-    {"RGB", 3, 3, 3, 0, 1, 2, -1},     {"BGR", 4, 3, 3, 2, 1, 0, -1},    {"RGBA", 5, 4, 4, 0, 1, 2, 3},
-    {"ARGB", 6, 4, 4, 1, 2, 3, 0},     {"BGRA", 7, 4, 4, 2, 1, 0, 3},    {"ABGR", 8, 4, 4, 3, 2, 1, 0},
-    {"RGBX", 9, 4, 3, 0, 1, 2, -1},    {"XRGB", 10, 4, 3, 1, 2, 3, -1},  {"BGRX", 11, 4, 3, 2, 1, 0, -1},
+    {"g", 0, 1, 1, 0, -1, -1, -1},   {"gA", 1, 2, 2, 0, -1, -1, 1},   {"Ag", 2, 2, 2, 1, -1, -1, 0},
+    {"RGB", 3, 3, 3, 0, 1, 2, -1},   {"BGR", 4, 3, 3, 2, 1, 0, -1},   {"RGBA", 5, 4, 4, 0, 1, 2, 3},
+    {"ARGB", 6, 4, 4, 1, 2, 3, 0},   {"BGRA", 7, 4, 4, 2, 1, 0, 3},   {"ABGR", 8, 4, 4, 3, 2, 1, 0},
+    {"RGBX", 9, 4, 3, 0, 1, 2, -1},  {"XRGB", 10, 4, 3, 1, 2, 3, -1}, {"BGRX", 11, 4, 3, 2, 1, 0, -1},
     {"XBGR", 12, 4, 3, 3, 2, 1, -1},
 };
 
@@ -45,14 +46,13 @@ struct State {
 };
 
 std::ostream& operator<<(std::ostream& os, const State& s) {
-    return os << "valid " << s.valid << " " << s.width << "x" << s.height << " channels " << s.channels
-              << " rowBytes " << s.rowBytes << " pixelBytes " << s.pixelBytes << " format " << s.format;
+    return os << "valid " << s.valid << " " << s.width << "x" << s.height << " channels " << s.channels << " rowBytes "
+              << s.rowBytes << " pixelBytes " << s.pixelBytes << " format " << s.format;
 }
 
 State StateOf(kxhost::Host& h, REALobject o) {
-    return {h.Get(o, "IsValid").Boolean(),       h.Get(o, "Width").Integer(),
-            h.Get(o, "Height").Integer(),        h.Get(o, "Channels").Integer(),
-            h.Get(o, "RowBytes").Integer(),      h.Get(o, "PixelBytes").Integer(),
+    return {h.Get(o, "IsValid").Boolean(),    h.Get(o, "Width").Integer(),    h.Get(o, "Height").Integer(),
+            h.Get(o, "Channels").Integer(),   h.Get(o, "RowBytes").Integer(), h.Get(o, "PixelBytes").Integer(),
             h.Get(o, "ImageFormat").Integer()};
 }
 
@@ -129,9 +129,10 @@ TEST(RawBitmap, ThirteenLayouts) {
                 << x << "," << y;
             RBColor back = static_cast<RBColor>(h->Call(o, kPixel, x, y).Integer());
             RBColor gray = 0x111111, rgb = 0x112233;
-            RBColor expectBack = f.channels == 1 ? gray : f.channels == 2 ? 0x40000000 | gray
-                                                     : f.channels == 3 ? rgb
-                                                                       : 0x40000000 | rgb;
+            RBColor expectBack = f.channels == 1   ? gray
+                                 : f.channels == 2 ? 0x40000000 | gray
+                                 : f.channels == 3 ? rgb
+                                                   : 0x40000000 | rgb;
             EXPECT_EQ(back, expectBack);
         }
     }
@@ -160,7 +161,9 @@ TEST(RawBitmap, ConstructorsAndTheStateTheyLeave) {
         {"height -1", kCtor2, {10, -1}, {false, 0, 0, 0, 0, 0, 0}},
         {"width x 4 overflows", kCtor2, {big, 1}, {false, 0, 0, 0, 0, 0, 0}},
         {"height x row bytes overflows", kCtor4, {1, big, 1, 4}, {false, 0, 0, 0, 0, 0, 0}},
-        {"allocation refused", kCtor4, {int64_t{1} << 20, int64_t{1} << 15, 4, int64_t{1} << 22},
+        {"allocation refused",
+         kCtor4,
+         {int64_t{1} << 20, int64_t{1} << 15, 4, int64_t{1} << 22},
          {false, 0, 0, 0, 0, 0, 0}},
         {"block RGBX", kBlockCtor, {nullptr, 10, 5, 0, 9}, {true, 10, 5, 3, 40, 4, 9}},
         {"block explicit row bytes", kBlockCtor, {nullptr, 10, 5, 33, 3}, {true, 10, 5, 3, 33, 3, 3}},
@@ -170,7 +173,9 @@ TEST(RawBitmap, ConstructorsAndTheStateTheyLeave) {
         {"block width 0", kBlockCtor, {nullptr, 0, 5, 0, 5}, {false, 0, 0, 4, 0, 4, 5}},
         {"block width x 4 overflows", kBlockCtor, {nullptr, big, 1, 0, 5}, {false, 0, 0, 4, 0, 4, 5}},
         {"block height x row bytes overflows", kBlockCtor, {nullptr, 1, big, 8, 5}, {false, 0, 0, 4, 0, 4, 5}},
-        {"block allocation refused", kBlockCtor, {nullptr, int64_t{1} << 20, int64_t{1} << 16, 0, 5},
+        {"block allocation refused",
+         kBlockCtor,
+         {nullptr, int64_t{1} << 20, int64_t{1} << 16, 0, 5},
          {false, 0, 0, 4, 0, 4, 5}},
     };
     for (const Case& c : cases) {
@@ -267,9 +272,21 @@ TEST(RawBitmap, FillRectClipsAtEveryEdge) {
         int64_t x, y, w, h;
     };
     const Rect cases[] = {
-        {-5, -5, 10, 10},   {W - 1, H - 1, 5, 5}, {2, 1, 3, 2},       {-3, 2, 4, 1},       {6, -2, 9, 3},
-        {2, 1, 0, 3},       {2, 1, 3, -1},        {W, 0, 3, 3},       {0, H, 3, 3},        {-10, -10, 5, 5},
-        {kMin, kMin, kMax, kMax}, {kMax, 0, kMax, 1}, {0, 0, kMax, kMax}, {kMin, 2, kMax, 1}, {-1, -1, kMin, kMin},
+        {-5, -5, 10, 10},
+        {W - 1, H - 1, 5, 5},
+        {2, 1, 3, 2},
+        {-3, 2, 4, 1},
+        {6, -2, 9, 3},
+        {2, 1, 0, 3},
+        {2, 1, 3, -1},
+        {W, 0, 3, 3},
+        {0, H, 3, 3},
+        {-10, -10, 5, 5},
+        {kMin, kMin, kMax, kMax},
+        {kMax, 0, kMax, 1},
+        {0, 0, kMax, kMax},
+        {kMin, 2, kMax, 1},
+        {-1, -1, kMin, kMin},
     };
     for (const Rect& r : cases) {
         SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
@@ -279,7 +296,8 @@ TEST(RawBitmap, FillRectClipsAtEveryEdge) {
         for (int64_t y = 0; y < H; ++y)
             for (int64_t x = 0; x < rowBytes; ++x) {
                 auto inside = [](int64_t v, int64_t start, int64_t len) {
-                    return static_cast<__int128>(v) >= start && static_cast<__int128>(v) < static_cast<__int128>(start) + len;
+                    return static_cast<__int128>(v) >= start &&
+                           static_cast<__int128>(v) < static_cast<__int128>(start) + len;
                 };
                 bool filled = x < W && inside(x, r.x, r.w) && inside(y, r.y, r.h);
                 EXPECT_EQ(d->pixels[y * rowBytes + x], filled ? 0xAB : 0) << x << "," << y;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr uint32_t F = kConsoleSafeMemberFlags;
 
-#define KX_FIELD_PROPERTY(name, type, field)                                                           \
+// A read-only property read in place by the host.
+#define KX_FIELD_PROPERTY(name, type, field)                                                                     \
     {nullptr, name, type, F, REALstandardGetter, nullptr, static_cast<intptr_t>(offsetof(RawBitmapData, field)), \
      nullptr, 0, nullptr, 0, nullptr}
 

@@ -23,7 +23,8 @@ REALobject NewMemoryBlock(RBInteger bytes) {
     if (!MemoryBlockRef) MemoryBlockRef = REALGetClassRef("MemoryBlock");
     REALobject block = REALnewInstanceWithClass(MemoryBlockRef);
     if (!block) return nullptr;
-    if (!KMemoryBlockConstructor) KMemoryBlockConstructor = REALLoadObjectMethod(block, "Constructor(bytes as Integer)");
+    if (!KMemoryBlockConstructor)
+        KMemoryBlockConstructor = REALLoadObjectMethod(block, "Constructor(bytes as Integer)");
     if (!KMemoryBlockConstructor) {
         Release(block);
         return nullptr;

@@ -31,7 +31,8 @@ REALobject CreateAlphaPicture(RBInteger width, RBInteger height) {
     REALobject picture = REALnewInstanceWithClass(PictureRef);
     if (!picture) return nullptr;
     if (!KPictureConstructorWithAlpha)
-        KPictureConstructorWithAlpha = REALLoadObjectMethod(picture, "Constructor(width as Integer, height as Integer)");
+        KPictureConstructorWithAlpha =
+            REALLoadObjectMethod(picture, "Constructor(width as Integer, height as Integer)");
     if (!KPictureConstructorWithAlpha) {
         Release(picture);
         return nullptr;
@@ -184,7 +185,8 @@ REALobject ToPicture(REALobject image, bool favorAlphaChannelOverMask) {
     if (!d || !d->valid || !d->pixels) return nullptr;
     const bool carriesAlpha = d->channels == 2 || d->channels == 4;
     const bool alphaChannel = favorAlphaChannelOverMask && carriesAlpha;
-    REALobject picture = alphaChannel ? CreateAlphaPicture(d->width, d->height) : CreatePicture(d->width, d->height, 32);
+    REALobject picture =
+        alphaChannel ? CreateAlphaPicture(d->width, d->height) : CreatePicture(d->width, d->height, 32);
     if (!picture) return nullptr;
     KBitmap target;
     if (!LockFourBytePixels(picture, d->width, d->height, &target)) {

@@ -312,3 +312,55 @@ TEST(RawBitmapConverter, ShallowPictureWithoutTheHostsHelpGivesNil) {
         EXPECT_HOST_CLEAN(*h);
     }
 }
+
+namespace {
+
+// Every byte the converter writes for one fixed set of inputs.
+std::vector<uint8_t> ConversionBytes(Host& h) {
+    std::vector<uint8_t> out;
+    auto append = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
+    auto appendPicture = [&](REALobject pic) {
+        cairo_surface_t* s = kxhost::PictureSurface(h, pic);
+        cairo_surface_flush(s);
+        append(cairo_image_surface_get_data(s),
+               static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+    };
+    for (int64_t format : {1, 7, 11}) {
+        Ref raw(h, RandomRaw(h, format, 701, 499, 3, 11));
+        for (bool favorAlpha : {false, true}) {
+            Ref pic(h, h.CallShared("RawBitmapConverter", kToPicture, raw.get(), favorAlpha));
+            appendPicture(pic);
+            if (Ref mask(h, h.Call(pic, kGetMask, false)); mask) appendPicture(mask);
+        }
+    }
+    for (bool alpha : {false, true}) {
+        Ref pic(h, alpha ? kxhost::NewAlphaPicture(h, 699, 503) : kxhost::NewPicture(h, 699, 503, 32));
+        FillRandom(h, pic, 12);
+        Ref raw(h, h.CallShared("RawBitmapConverter", kFromPicture, pic.get()));
+        const RawBitmapData& d = Raw(h, raw);
+        append(d.pixels, static_cast<size_t>(d.rowBytes * d.height));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each host loads its own copy of the plug-ins, which reads KX_THREADS on its
+// first parallel run: one copy works serially, the other splits rows.
+TEST(RawBitmapConverter, OneThreadAndManyAgree) {
+    const char* env = std::getenv("KX_THREADS");
+    const std::string saved = env ? env : "";
+    std::vector<uint8_t> serial, parallel;
+    for (const char* threads : {"1", "7"}) {
+        setenv("KX_THREADS", threads, 1);
+        auto h = ConverterHost();
+        (threads[0] == '1' ? serial : parallel) = ConversionBytes(*h);
+        EXPECT_HOST_CLEAN(*h);
+    }
+    if (env)
+        setenv("KX_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KX_THREADS");
+    ASSERT_FALSE(serial.empty());
+    EXPECT_TRUE(serial == parallel);
+}

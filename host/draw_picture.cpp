@@ -1,10 +1,10 @@
-// "RuntimeGraphicsDrawPicture": draws a picture, or a part of it, scaled into
-// a rectangle of a Graphics. A size or source size of -10000 means the drawn
-// picture's own. Where no Graphics service is installed, a minimal one stands
-// in: a picture's "Graphics" property gives an object bound to that picture,
-// which only this entry draws into.
+// "RuntimeGraphicsDrawPicture"(graphics, picture, x, y, width, height,
+// sourceX, sourceY, sourceWidth, sourceHeight): draws the source rectangle of
+// a picture scaled into the rectangle of a Graphics' picture, composited over
+// what is there. A size or source size of -10000 means the drawn picture's own.
 #include <cairo.h>
 
+#include "graphics.h"
 #include "picture.h"
 
 namespace kxhost {
@@ -13,53 +13,15 @@ namespace {
 
 constexpr RBInteger kOwnSize = -10000;
 
-struct PictureGraphicsData {
-    REALobject picture;  // a reference held by the graphics
-};
-
-void PictureGraphicsDestructor(REALobject o) {
-    Host* h = Host::FromObject(o);
-    auto* d = h ? h->DataAs<PictureGraphicsData>(o, "Graphics") : nullptr;
-    if (d && d->picture) h->Release(d->picture);
-}
-
-REALclassDefinition gPictureGraphicsClass = {
-    .version = kCurrentREALControlVersion,
-    .name = "Graphics",
-    .dataSize = sizeof(PictureGraphicsData),
-    .destructor = (REALproc)PictureGraphicsDestructor,
-};
-
-// "Graphics" of a picture: a new graphics object with one reference for the caller.
-REALobject PictureGraphics(REALobject picture, RBInteger) {
-    Host* h = Host::FromObject(picture);
-    if (!h || !PictureSurface(*h, picture)) return nullptr;
-    REALobject g = h->NewInstance("Graphics");
-    if (!g) return nullptr;
-    h->Retain(picture);
-    h->DataAs<PictureGraphicsData>(g, "Graphics")->picture = picture;
-    return g;
-}
-
-const REALproperty kPictureGraphicsProperty = {
-    nullptr, "Graphics", "Graphics", 0, (REALproc)PictureGraphics, nullptr, 0, nullptr, 0, nullptr, 0, nullptr};
-
-// The surface a graphics object draws into, or nil for one this file cannot read.
-cairo_surface_t* GraphicsSurface(Host& h, REALobject g) {
-    ClassInfo* cls = h.ClassOf(g);
-    if (!cls || cls->def != &gPictureGraphicsClass) return nullptr;
-    return PictureSurface(h, h.DataAs<PictureGraphicsData>(g, "Graphics")->picture);
-}
-
 void DrawPicture(REALobject g, REALobject picture, RBInteger x, RBInteger y, RBInteger width, RBInteger height,
                  RBInteger sourceX, RBInteger sourceY, RBInteger sourceWidth, RBInteger sourceHeight) {
-    Host* h = Host::FromObject(g);
-    if (!h) h = Host::Active();
+    Host* h = Host::Active();
     if (!h) return;
-    cairo_surface_t* target = h->IsLive(g) ? GraphicsSurface(*h, g) : nullptr;
-    cairo_surface_t* source = h->IsLive(picture) ? PictureSurface(*h, picture) : nullptr;
+    const GraphicsData* d = h->IsA(g, "Graphics") ? h->DataAs<GraphicsData>(g, "Graphics") : nullptr;
+    cairo_surface_t* target = d && d->picture ? PictureSurface(*h, d->picture) : nullptr;
+    cairo_surface_t* source = PictureSurface(*h, picture);
     if (!target || !source) {
-        h->Fault("RuntimeGraphicsDrawPicture: not a live graphics and picture");
+        h->Fault("RuntimeGraphicsDrawPicture: not a live Graphics of a picture and a live picture");
         return;
     }
     const RBInteger ownWidth = cairo_image_surface_get_width(source);
@@ -87,10 +49,6 @@ void DrawPicture(REALobject g, REALobject picture, RBInteger x, RBInteger y, RBI
 
 void InstallDrawPictureService(Host& h) {
     h.SetEntry("RuntimeGraphicsDrawPicture", reinterpret_cast<void*>(&DrawPicture));
-    ClassInfo* picture = h.FindClass("Picture");
-    if (h.FindClass("Graphics") || !picture) return;
-    h.RegisterHostClass(&gPictureGraphicsClass);
-    picture->properties.push_back({&kPictureGraphicsProperty, picture});
 }
 
 }  // namespace kxhost

@@ -3,6 +3,7 @@
 // ImageMagick (splitting off and joining colour channels) on the same size.
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "bench_support.h"
 #include "host/memoryblock.h"
@@ -25,6 +26,20 @@ void BM_CopyBaseline(benchmark::State& state) {
         std::unique_ptr<uint8_t, decltype(&std::free)> copy(static_cast<uint8_t*>(std::malloc(bytes)), &std::free);
         std::memcpy(copy.get(), cairo_image_surface_get_data(s), bytes);
         benchmark::DoNotOptimize(copy.get());
+    }
+    kxbench::ReportMegapixels(state, kSize, kSize);
+}
+
+// The same copy into one buffer kept across copies: no page faults.
+void BM_CopyReusedBuffer(benchmark::State& state) {
+    auto& h = kxbench::SharedHost();
+    kxhost::Ref pic(h, kxbench::MakeBenchPicture(h, kSize, kSize));
+    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
+    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * kSize;
+    std::vector<uint8_t> copy(bytes);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), cairo_image_surface_get_data(s), bytes);
+        benchmark::DoNotOptimize(copy.data());
     }
     kxbench::ReportMegapixels(state, kSize, kSize);
 }
@@ -66,6 +81,7 @@ void BM_ToPicture(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyReusedBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FromPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToPicture)
     ->Args({3, 0})

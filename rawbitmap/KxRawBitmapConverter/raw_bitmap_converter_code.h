@@ -22,7 +22,9 @@ struct RawToPictureJob {
     ptrdiff_t maskStride;
 };
 
+// The fast kernel, and the plain per-byte one it must match byte for byte.
 void RawToPictureCode(const RawToPictureJob& job, int32_t firstRow, int32_t endRow);
+void RawToPictureReference(const RawToPictureJob& job, int32_t firstRow, int32_t endRow);
 
 // Picture to an RGBA raw bitmap (4 bytes per pixel) or, without alpha and
 // mask, an RGB one (3 bytes per pixel).
@@ -39,3 +41,4 @@ struct PictureToRawJob {
 };
 
 void PictureToRawCode(const PictureToRawJob& job, int32_t firstRow, int32_t endRow);
+void PictureToRawReference(const PictureToRawJob& job, int32_t firstRow, int32_t endRow);

@@ -11,9 +11,13 @@ MemoryBlockData* DataOf(REALobject o) {
     return h ? h->DataAs<MemoryBlockData>(o, "MemoryBlock") : nullptr;
 }
 
+// Larger requests fail the way an allocation the system refuses does, so that
+// tests reach that path without asking the allocator for terabytes.
+constexpr int64_t kMaxBlockBytes = int64_t{1} << 34;
+
 void MemoryBlockConstructor(REALobject o, RBInteger bytes) {
     MemoryBlockData* d = DataOf(o);
-    if (!d || d->bytes || bytes < 0) return;
+    if (!d || d->bytes || bytes < 0 || bytes > kMaxBlockBytes) return;
     // A zero-size block still has an address, as Xojo's do.
     d->bytes = static_cast<uint8_t*>(std::calloc(1, bytes ? static_cast<size_t>(bytes) : 1));
     d->size = d->bytes ? bytes : 0;

@@ -1,0 +1,36 @@
+// Polygon shape distortion: maps a picture bilinearly into a quadrilateral.
+#include "common/picture_access.h"
+#include "kxpolyd.h"
+#include "sdk/plugin_frame.h"
+
+REALclassRef PolygonFRef = nullptr;
+REALclassRef RectFRef = nullptr;
+REALproc (*KLoadObjectMethod)(REALobject, const char*) = nullptr;
+
+namespace {
+
+const REALmethodDefinition ShapeDistortEffectMethods[] = {
+    {reinterpret_cast<REALproc>(&ApplyEffect), nullptr, "Apply(source as Picture,polygon as PolygonF) as Picture", 0,
+     0, nullptr},
+};
+
+}  // namespace
+
+REALclassDefinition ShapeDistortEffectClass = {
+    .version = kCurrentREALControlVersion,
+    .name = "ShapeDistortEffect",
+    .superName = "MPImageFilter",
+    .dataSize = 4,
+    .methods = ShapeDistortEffectMethods,
+    .methodCount = CountOf(ShapeDistortEffectMethods),
+    .interfaces = "",
+};
+
+void PluginEntry() {
+    if (!EffectPluginEntry()) return;
+    RectFRef = nullptr;
+    PolygonFRef = nullptr;
+    KLoadObjectMethod =
+        reinterpret_cast<REALproc (*)(REALobject, const char*)>(REALResolveEntry("REALLoadObjectMethod"));
+    REALRegisterClass(&ShapeDistortEffectClass);
+}

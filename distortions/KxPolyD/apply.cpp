@@ -1,0 +1,89 @@
+// Glue of ShapeDistortEffect: checks, locks, the work context and the run.
+#include <cmath>
+
+#include "common/picture_access.h"
+#include "kxpolyd.h"
+#include "shape_distort.h"
+
+namespace {
+
+constexpr int32_t kShapeDistortRunHint = 4;
+constexpr intptr_t kErrorInvalidArgument = 4;
+constexpr intptr_t kErrorUnusablePicture = 2;
+
+// A bounds edge as a result dimension: trunc(edge), or 0 when that is below 1
+// or beyond what a picture dimension can hold (NaN included).
+int32_t ResultDimension(float edge) {
+    if (!(edge >= 1.0f && edge < 2147483648.0f)) return 0;
+    return static_cast<int32_t>(edge);
+}
+
+}  // namespace
+
+REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
+    if (!polygon) return nullptr;
+    if (!PolygonFRef) PolygonFRef = REALGetClassRef("PolygonF");
+    auto* poly = static_cast<PolygonFData*>(REALGetPluginData(polygon, PolygonFRef));
+    MPImageFilterData* filter = MPImageFilterDataOf(self, &ShapeDistortEffectClass);
+    if (!filter->RunFilterParts) return nullptr;  // no runner: nothing could be painted
+
+    if (!source || !poly || poly->count != 4 || !poly->fillProc) {
+        filter->FilterError = kErrorInvalidArgument;
+        return nullptr;
+    }
+    KBitmap src;
+    if (!LockKPixels(source, &src)) return nullptr;
+    if (KDepth(src) != 32) {
+        filter->FilterError = kErrorUnusablePicture;
+        UnlockKPixels(&src);
+        return nullptr;
+    }
+
+    using BoundsMethod = REALobject (*)(REALobject);
+    auto boundsOf =
+        KLoadObjectMethod ? reinterpret_cast<BoundsMethod>(KLoadObjectMethod(polygon, "Bounds() as RectF")) : nullptr;
+    REALobject bounds = boundsOf ? boundsOf(polygon) : nullptr;
+    if (!RectFRef) RectFRef = REALGetClassRef("RectF");
+    auto* r = bounds ? static_cast<RectFData*>(REALGetPluginData(bounds, RectFRef)) : nullptr;
+    if (!r) {
+        if (bounds) KUnlockObject(bounds);
+        UnlockKPixels(&src);
+        return nullptr;
+    }
+
+    ShapeDistortContext ctx{};
+    ctx.width = KWidth(src) - 1;
+    ctx.height = KHeight(src) - 1;
+    ctx.passedValue = static_cast<int32_t>(filter->passedValue);
+    ctx.passedPointer = filter->passedPointer;
+    ctx.sourcePixels = src.pixels;
+    ctx.sourceRowBytes = KRowBytes(src);
+    ctx.polygon = poly;
+    ctx.destWidth = ResultDimension(r->Right);
+    ctx.destHeight = ResultDimension(r->Bottom);
+    KUnlockObject(bounds);
+
+    // The bounds decide the result's size; one that no picture can have is an
+    // argument out of range, and no worker runs without a locked result.
+    if (ctx.destWidth < 1 || ctx.destHeight < 1) {
+        filter->FilterError = kErrorInvalidArgument;
+        UnlockKPixels(&src);
+        return nullptr;
+    }
+    REALobject result = CreatePicture(ctx.destWidth, ctx.destHeight, 32);
+    KBitmap dst;
+    if (!result || !LockKPixels(result, &dst)) {
+        filter->FilterError = kErrorUnusablePicture;
+        if (result) KUnlockObject(result);
+        UnlockKPixels(&src);
+        return nullptr;
+    }
+    ctx.destPixels = dst.pixels;
+    ctx.destRowBytes = KRowBytes(dst);
+
+    filter->RunFilterParts(reinterpret_cast<MPFilterContext*>(&ctx), &ShapeDistortPart, kShapeDistortRunHint);
+
+    UnlockKPixels(&src);
+    FinishImageManipulation(&dst);
+    return result;
+}

@@ -1,6 +1,4 @@
 // Glue of ShapeDistortEffect: checks, locks, the work context and the run.
-#include <cmath>
-
 #include "common/picture_access.h"
 #include "kxpolyd.h"
 #include "shape_distort.h"
@@ -8,8 +6,6 @@
 namespace {
 
 constexpr int32_t kShapeDistortRunHint = 4;
-constexpr intptr_t kErrorInvalidArgument = 4;
-constexpr intptr_t kErrorUnusablePicture = 2;
 
 // A bounds edge as a result dimension: trunc(edge), or 0 when that is below 1
 // or beyond what a picture dimension can hold (NaN included).
@@ -24,17 +20,17 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     if (!polygon) return nullptr;
     if (!PolygonFRef) PolygonFRef = REALGetClassRef("PolygonF");
     auto* poly = static_cast<PolygonFData*>(REALGetPluginData(polygon, PolygonFRef));
-    MPImageFilterData* filter = MPImageFilterDataOf(self, &ShapeDistortEffectClass);
+    MPImageFilterData* filter = FilterDataBefore(self, &ShapeDistortEffectClass);
     if (!filter->RunFilterParts) return nullptr;  // no runner: nothing could be painted
 
     if (!source || !poly || poly->count != 4 || !poly->fillProc) {
-        filter->FilterError = kErrorInvalidArgument;
+        filter->FilterError = kFilterErrorArgument;
         return nullptr;
     }
     KBitmap src;
     if (!LockKPixels(source, &src)) return nullptr;
     if (KDepth(src) != 32) {
-        filter->FilterError = kErrorUnusablePicture;
+        filter->FilterError = kFilterErrorPicture;
         UnlockKPixels(&src);
         return nullptr;
     }
@@ -54,32 +50,32 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     ShapeDistortContext ctx{};
     ctx.width = KWidth(src) - 1;
     ctx.height = KHeight(src) - 1;
-    ctx.passedValue = static_cast<int32_t>(filter->passedValue);
-    ctx.passedPointer = filter->passedPointer;
-    ctx.sourcePixels = src.pixels;
-    ctx.sourceRowBytes = KRowBytes(src);
+    ctx.passValue = static_cast<uint32_t>(filter->passValue);
+    ctx.passPointer = filter->passPointer;
+    ctx.srcPixels = src.pixels;
+    ctx.srcRowBytes = KRowBytes(src);
     ctx.polygon = poly;
-    ctx.destWidth = ResultDimension(r->Right);
-    ctx.destHeight = ResultDimension(r->Bottom);
+    ctx.dstWidth = ResultDimension(r->Right);
+    ctx.dstHeight = ResultDimension(r->Bottom);
     KUnlockObject(bounds);
 
     // The bounds decide the result's size; one that no picture can have is an
     // argument out of range, and no worker runs without a locked result.
-    if (ctx.destWidth < 1 || ctx.destHeight < 1) {
-        filter->FilterError = kErrorInvalidArgument;
+    if (ctx.dstWidth < 1 || ctx.dstHeight < 1) {
+        filter->FilterError = kFilterErrorArgument;
         UnlockKPixels(&src);
         return nullptr;
     }
-    REALobject result = CreatePicture(ctx.destWidth, ctx.destHeight, 32);
+    REALobject result = CreatePicture(ctx.dstWidth, ctx.dstHeight, 32);
     KBitmap dst;
     if (!result || !LockKPixels(result, &dst)) {
-        filter->FilterError = kErrorUnusablePicture;
+        filter->FilterError = kFilterErrorPicture;
         if (result) KUnlockObject(result);
         UnlockKPixels(&src);
         return nullptr;
     }
-    ctx.destPixels = dst.pixels;
-    ctx.destRowBytes = KRowBytes(dst);
+    ctx.dstPixels = dst.pixels;
+    ctx.dstRowBytes = KRowBytes(dst);
 
     filter->RunFilterParts(reinterpret_cast<MPFilterContext*>(&ctx), &ShapeDistortPart, kShapeDistortRunHint);
 

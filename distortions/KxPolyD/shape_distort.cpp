@@ -1,6 +1,5 @@
 #include "shape_distort.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -38,25 +37,26 @@ void ConvertRectangle(const PolygonFData* poly, PolygonFData* out, const ShapeCe
     for (int i = 0; i < 4; ++i) out->points[i] = {m[i].x, m[i].y};
 }
 
-void ShapeDistortPart(MPParamBlock* block) {
+int32_t ShapeDistortPart(MPParamBlock* block) {
     auto* ctx = reinterpret_cast<ShapeDistortContext*>(block->context);
     PointFData corners[4];
     PolygonFData cellPolygon{};
     cellPolygon.count = 4;
     cellPolygon.points = corners;
-    const PolygonFillProc fill = ctx->polygon->fillProc;
+    PolygonFFillRoutine* const fill = ctx->polygon->fillProc;
     const float W = static_cast<float>(ctx->width);
     const float H = static_cast<float>(ctx->height);
     const float cellSize = 1.1f;
     for (int32_t y = block->firstRow; y < block->endRow; ++y) {
-        const uint8_t* row = ctx->sourcePixels + static_cast<intptr_t>(y) * ctx->sourceRowBytes;
+        const uint8_t* row = ctx->srcPixels + static_cast<intptr_t>(y) * ctx->srcRowBytes;
         for (int32_t x = 0; x < ctx->width; ++x) {
             ShapeCell cell = {static_cast<float>(x), static_cast<float>(y), cellSize, cellSize};
             ConvertRectangle(ctx->polygon, &cellPolygon, &cell, W, H);
             uint32_t colour;
             std::memcpy(&colour, row + 4 * static_cast<intptr_t>(x), sizeof colour);
-            fill(&cellPolygon, ctx->destPixels, ctx->destWidth, ctx->destHeight, ctx->destRowBytes, colour);
+            fill(&cellPolygon, ctx->dstPixels, ctx->dstWidth, ctx->dstHeight, ctx->dstRowBytes, colour);
         }
-        std::atomic_ref<int32_t>(ctx->rowsDone).fetch_add(1, std::memory_order_relaxed);
+        CountRowDone(ctx->rowsDone);
     }
+    return 0;
 }

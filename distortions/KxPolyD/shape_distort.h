@@ -13,29 +13,29 @@ struct ShapeDistortContext {
     int32_t width;          // source columns painted: source width - 1
     int32_t height;         // source rows painted: source height - 1
     int32_t rowsDone;
-    int32_t passedValue;
-    void* passedPointer;
-    uint8_t* sourcePixels;
-    uint8_t* destPixels;
-    int32_t sourceRowBytes;
-    int32_t destRowBytes;
+    uint32_t passValue;
+    void* passPointer;
+    uint8_t* srcPixels;
+    uint8_t* dstPixels;
+    int32_t srcRowBytes;
+    int32_t dstRowBytes;
     PolygonFData* polygon;  // the polygon argument, corners in source-corner roles
-    int32_t destWidth;
-    int32_t destHeight;
+    int32_t dstWidth;
+    int32_t dstHeight;
 };
 
 static_assert(offsetof(ShapeDistortContext, width) == offsetof(MPFilterContext, width));
 static_assert(offsetof(ShapeDistortContext, height) == offsetof(MPFilterContext, height));
 static_assert(offsetof(ShapeDistortContext, rowsDone) == offsetof(MPFilterContext, rowsDone));
-static_assert(offsetof(ShapeDistortContext, passedValue) == offsetof(MPFilterContext, passedValue));
-static_assert(offsetof(ShapeDistortContext, passedPointer) == offsetof(MPFilterContext, passedPointer));
-static_assert(offsetof(ShapeDistortContext, sourcePixels) == offsetof(MPFilterContext, sourcePixels));
-static_assert(offsetof(ShapeDistortContext, destPixels) == offsetof(MPFilterContext, destPixels));
-static_assert(offsetof(ShapeDistortContext, sourceRowBytes) == 40);
-static_assert(offsetof(ShapeDistortContext, destRowBytes) == 44);
+static_assert(offsetof(ShapeDistortContext, passValue) == offsetof(MPFilterContext, passValue));
+static_assert(offsetof(ShapeDistortContext, passPointer) == offsetof(MPFilterContext, passPointer));
+static_assert(offsetof(ShapeDistortContext, srcPixels) == offsetof(MPFilterContext, srcPixels));
+static_assert(offsetof(ShapeDistortContext, dstPixels) == offsetof(MPFilterContext, dstPixels));
+static_assert(offsetof(ShapeDistortContext, srcRowBytes) == 40);
+static_assert(offsetof(ShapeDistortContext, dstRowBytes) == 44);
 static_assert(offsetof(ShapeDistortContext, polygon) == 48);
-static_assert(offsetof(ShapeDistortContext, destWidth) == 56);
-static_assert(offsetof(ShapeDistortContext, destHeight) == 60);
+static_assert(offsetof(ShapeDistortContext, dstWidth) == 56);
+static_assert(offsetof(ShapeDistortContext, dstHeight) == 60);
 
 // The area one source pixel covers: {x, y, width, height}.
 struct ShapeCell {
@@ -50,4 +50,4 @@ struct ShapeCell {
 void ConvertRectangle(const PolygonFData* poly, PolygonFData* out, const ShapeCell* cell, float W, float H);
 
 // Row worker: paints source rows first to end - 1.
-void ShapeDistortPart(MPParamBlock* block);
+int32_t ShapeDistortPart(MPParamBlock* block);

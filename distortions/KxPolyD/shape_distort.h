@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pending_contracts.h"
+#include "common/mp_image_filter.h"
+#include "types/polygonf_data.h"
 
 // The work context handed to the row runner: the runner's header fields up to
 // the destination pixels, then this effect's own layout.

@@ -1,0 +1,272 @@
+// ShapeDistortEffect: a picture mapped bilinearly into a four-corner PolygonF,
+// painted cell by cell through the polygon's own fill routine.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/mp_image_filter.h"
+#include "host/picture.h"
+#include "test_support.h"
+
+namespace {
+
+using kxhost::Host;
+using kxhost::Ref;
+
+constexpr const char* kApply = "Apply(source as Picture,polygon as PolygonF) as Picture";
+
+struct Corner {
+    float x;
+    float y;
+};
+
+std::unique_ptr<Host> MakePolyHost() {
+    return kxtest::MakeHost({"MPImageFilter", "KxPointRectF", "KxLinePolygonF", "KxPolyD"});
+}
+
+REALobject MakePolygon(Host& h, const std::vector<Corner>& corners) {
+    REALobject p = h.NewInstance("PolygonF");
+    for (Corner c : corners) h.Call(p, "Add(x as Single,y as Single)", c.x, c.y);
+    return p;
+}
+
+uint32_t Word(Host& h, REALobject pic, int x, int y) {
+    uint32_t w;
+    std::memcpy(&w, kxhost::PicturePixel(h, pic, x, y), 4);
+    return w;
+}
+
+// Every source word is distinct and names its pixel: column in bits 0-11, row
+// in bits 12-23, and a check byte on top (0 at the origin, so a fourth byte of
+// 0 must come through unchanged too).
+uint32_t CheckByte(int x, int y) { return static_cast<uint32_t>(x * 7 + y * 13) & 0xFF; }
+uint32_t CodeFor(int x, int y) {
+    return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 12 | CheckByte(x, y) << 24;
+}
+bool Decode(uint32_t w, int* x, int* y) {
+    *x = static_cast<int>(w & 0xFFF);
+    *y = static_cast<int>((w >> 12) & 0xFFF);
+    return (w >> 24) == CheckByte(*x, *y);
+}
+
+REALobject NumberedSource(Host& h, int width, int height) {
+    REALobject pic = kxhost::NewPicture(h, width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t w = CodeFor(x, y);
+            std::memcpy(kxhost::PicturePixel(h, pic, x, y), &w, 4);
+        }
+    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
+    return pic;
+}
+
+uint32_t BlankWord(Host& h) {
+    Ref blank(h, kxhost::NewPicture(h, 1, 1, 32));
+    return Word(h, blank, 0, 0);
+}
+
+intptr_t& FilterError(Host& h, REALobject effect) {
+    return h.DataAs<MPImageFilterData>(effect, "MPImageFilter")->FilterError;
+}
+
+// Keeps KX_THREADS at a value for the plug-in copies a host loads in scope
+// (each copy reads it once, on its first run).
+class ThreadCount {
+   public:
+    explicit ThreadCount(const char* n) {
+        if (const char* old = std::getenv("KX_THREADS")) old_ = old, had_ = true;
+        setenv("KX_THREADS", n, 1);
+    }
+    ~ThreadCount() {
+        if (had_)
+            setenv("KX_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KX_THREADS");
+    }
+
+   private:
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+// The source's cells land where the Part's examples put them: shifted one row
+// down, the last source row and column unpainted, the result's last column
+// never written, words copied unchanged (fourth byte included).
+TEST(ShapeDistort, MapsCellsWhereTheBoundsPutThem) {
+    struct Case {
+        const char* name;
+        int srcW, srcH;
+        std::vector<Corner> corners;
+        int dstW, dstH;
+        // Source pixel expected at result (X, Y), or false for unpainted.
+        std::function<bool(int X, int Y, int* x, int* y)> from;
+    };
+    const Case cases[] = {
+        {"same size", 11, 11, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10, 10,
+         [](int X, int Y, int* x, int* y) {
+             *x = X, *y = Y - 1;
+             return Y >= 1 && X <= 8;
+         }},
+        {"twice the size", 11, 11, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 20, 20,
+         [](int X, int Y, int* x, int* y) {
+             *x = X / 2, *y = (Y - 1) / 2;
+             return Y >= 1 && X <= 18;
+         }},
+        {"corners left of and above the origin", 17, 17, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, 8, 8,
+         [](int X, int Y, int* x, int* y) {
+             *x = X + 8, *y = Y - 1 + 8;
+             return Y >= 1 && X <= 6;
+         }},
+        {"one pixel wide", 1, 11, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10, 10,
+         [](int, int, int*, int*) { return false; }},
+        {"one pixel tall", 11, 1, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10, 10,
+         [](int, int, int*, int*) { return false; }},
+    };
+    auto h = MakePolyHost();
+    const uint32_t blank = BlankWord(*h);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
+        Ref src(*h, NumberedSource(*h, c.srcW, c.srcH));
+        Ref poly(*h, MakePolygon(*h, c.corners));
+        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(h->Get(out, "Width").Integer(), c.dstW);
+        EXPECT_EQ(h->Get(out, "Height").Integer(), c.dstH);
+        int mismatches = 0;
+        for (int Y = 0; Y < c.dstH; ++Y)
+            for (int X = 0; X < c.dstW; ++X) {
+                int x, y;
+                uint32_t want = c.from(X, Y, &x, &y) ? CodeFor(x, y) : blank;
+                uint32_t got = Word(*h, out, X, Y);
+                if (got != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "result (" << X << ", " << Y << "): " << std::hex << got << " want " << want;
+            }
+        EXPECT_EQ(FilterError(*h, effect), 0);
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+// Every failure returns nil with the Part's error word (or the earlier word
+// where the Part leaves it alone), and leaves no lock, bounds rectangle or
+// result picture behind.
+TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
+    constexpr intptr_t kEarlier = 99;
+    const std::vector<Corner> quad = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct Case {
+        const char* name;
+        int srcDepth;  // 0: nil source
+        bool nilPolygon;
+        std::vector<Corner> corners;
+        intptr_t error;
+        bool result;
+    };
+    const Case cases[] = {
+        {"nil polygon", 32, true, {}, kEarlier, false},
+        {"nil source", 0, false, quad, 4, false},
+        {"three corners", 32, false, {{0, 0}, {10, 0}, {10, 10}}, 4, false},
+        {"five corners", 32, false, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}}, 4, false},
+        {"source of 24 bits", 24, false, quad, 2, false},
+        {"bounds narrower than a pixel", 32, false, {{0, 0}, {0.5f, 0}, {0.5f, 10}, {0, 10}}, 4, false},
+        {"bounds above the origin", 32, false, {{0, -10}, {10, -10}, {10, -2}, {0, -2}}, 4, false},
+        {"bounds too large for a picture", 32, false, {{0, 0}, {40000, 0}, {40000, 10}, {0, 10}}, 2, false},
+        {"success keeps the earlier word", 32, false, quad, kEarlier, true},
+    };
+    auto h = MakePolyHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
+        FilterError(*h, effect) = kEarlier;
+        Ref src(*h, c.srcDepth ? kxhost::NewPicture(*h, 11, 11, c.srcDepth) : nullptr);
+        Ref poly(*h, c.nilPolygon ? nullptr : MakePolygon(*h, c.corners));
+        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
+        EXPECT_EQ(static_cast<bool>(out), c.result);
+        EXPECT_EQ(FilterError(*h, effect), c.error);
+        EXPECT_EQ(h->OpenPictureLocks(), 0);
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+// Where no two cells select one result pixel (an exact two-fold enlargement)
+// the result is the same on one thread as on many.
+TEST(ShapeDistort, OneThreadAndManyGiveTheSameResult) {
+    auto run = [](const char* threads) {
+        ThreadCount scope(threads);
+        auto h = MakePolyHost();
+        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
+        Ref src(*h, NumberedSource(*h, 257, 257));
+        Ref poly(*h, MakePolygon(*h, {{0, 0}, {512, 0}, {512, 512}, {0, 512}}));
+        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
+        std::vector<uint32_t> words;
+        if (out)
+            for (int y = 0; y < 512; ++y)
+                for (int x = 0; x < 512; ++x) words.push_back(Word(*h, out, x, y));
+        out.Reset();
+        effect.Reset();
+        src.Reset();
+        poly.Reset();
+        EXPECT_HOST_CLEAN(*h);
+        return words;
+    };
+    std::vector<uint32_t> one = run("1");
+    std::vector<uint32_t> many = run("16");
+    ASSERT_EQ(one.size(), 512u * 512u);
+    EXPECT_TRUE(one == many);
+    int x, y;
+    ASSERT_TRUE(Decode(one[5 * 512 + 6], &x, &y));
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 2);
+}
+
+// Shrinking a large picture into a small or twisted quadrilateral makes many
+// cells of rows that different workers paint select the same pixels; each such
+// pixel ends with one whole source word whose cell covers it.
+TEST(ShapeDistort, OverlappingCellsLeaveOneWholeSourceWord) {
+    ThreadCount scope("16");
+    auto h = MakePolyHost();
+    const uint32_t blank = BlankWord(*h);
+    const int n = 513;
+    Ref src(*h, NumberedSource(*h, n, n));
+    const std::vector<Corner> quads[] = {
+        {{10, 10}, {90, 30}, {60, 95}, {5, 70}},  // convex, no side parallel
+        {{10, 10}, {90, 90}, {90, 10}, {10, 90}},  // twisted: the sides cross
+    };
+    for (const auto& q : quads) {
+        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
+        Ref poly(*h, MakePolygon(*h, q));
+        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
+        ASSERT_TRUE(out);
+        const int w = static_cast<int>(h->Get(out, "Width").Integer());
+        const int ht = static_cast<int>(h->Get(out, "Height").Integer());
+        // Where the cell of source (x, y) lands, in Double: the bilinear map
+        // of its centre; a cell spans well under two result pixels here.
+        auto centre = [&](double sx, double sy, double* X, double* Y) {
+            double u = sx / (n - 1), v = sy / (n - 1);
+            double tx = q[0].x + u * (q[1].x - q[0].x), ty = q[0].y + u * (q[1].y - q[0].y);
+            double bx = q[3].x + u * (q[2].x - q[3].x), by = q[3].y + u * (q[2].y - q[3].y);
+            *X = tx + v * (bx - tx);
+            *Y = ty + v * (by - ty);
+        };
+        int painted = 0, bad = 0;
+        for (int Y = 0; Y < ht; ++Y)
+            for (int X = 0; X < w; ++X) {
+                uint32_t word = Word(*h, out, X, Y);
+                if (word == blank) continue;
+                ++painted;
+                int x, y;
+                double cx, cy;
+                bool ok = Decode(word, &x, &y) && x < n - 1 && y < n - 1;
+                if (ok) centre(x + 0.55, y + 0.55, &cx, &cy);
+                ok = ok && std::fabs(cx - (X + 0.5)) < 2.0 && std::fabs(cy - (Y + 0.5)) < 2.0;
+                if (!ok && ++bad <= 5)
+                    ADD_FAILURE() << "result (" << X << ", " << Y << ") holds " << std::hex << word;
+            }
+        EXPECT_GT(painted, w * ht / 3);
+    }
+    EXPECT_HOST_CLEAN(*h);
+}

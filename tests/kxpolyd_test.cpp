@@ -119,8 +119,9 @@ TEST(ShapeDistort, MapsCellsWhereTheBoundsPutThem) {
          }},
         {"corners left of and above the origin", 17, 17, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, 8, 8,
          [](int X, int Y, int* x, int* y) {
-             *x = X + 8, *y = Y - 1 + 8;
-             return Y >= 1 && X <= 6;
+             // Source row 7 reaches from -1 to 0.1: it paints result row 0.
+             *x = X + 8, *y = Y + 7;
+             return X <= 6;
          }},
         {"one pixel wide", 1, 11, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10, 10,
          [](int, int, int*, int*) { return false; }},
@@ -268,5 +269,6 @@ TEST(ShapeDistort, OverlappingCellsLeaveOneWholeSourceWord) {
             }
         EXPECT_GT(painted, w * ht / 3);
     }
+    src.Reset();
     EXPECT_HOST_CLEAN(*h);
 }

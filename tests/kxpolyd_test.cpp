@@ -94,6 +94,24 @@ class ThreadCount {
 
 }  // namespace
 
+// The effect gate holds, and the one class registers under its superclass
+// with its one method, not console-safe.
+TEST(ShapeDistort, RegistersBehindTheEffectGate) {
+    for (double version : {2010.5, 100.5}) {
+        auto h = kxtest::MakeHost({"MPImageFilter", "KxPolyD"}, version);
+        EXPECT_TRUE(h->Registrations("KxPolyD").empty()) << version;
+    }
+    auto h = kxtest::MakeHost({"MPImageFilter", "KxPointRectF", "KxLinePolygonF", "KxPolyD"}, 100.0);
+    EXPECT_EQ(h->Registrations("KxPolyD"), std::vector<std::string>{"class ShapeDistortEffect"});
+    kxhost::ClassInfo* cls = h->FindClass("ShapeDistortEffect");
+    ASSERT_TRUE(cls);
+    EXPECT_STREQ(cls->def->superName, "MPImageFilter");
+    EXPECT_EQ(cls->def->mFlags, 0u);
+    ASSERT_EQ(cls->methods.size(), 1u);
+    EXPECT_STREQ(cls->methods[0].def->declaration, kApply);
+    EXPECT_TRUE(h->DeclarationProblems().empty());
+}
+
 // The source's cells land where the Part's examples put them: shifted one row
 // down, the last source row and column unpainted, the result's last column
 // never written, words copied unchanged (fourth byte included).

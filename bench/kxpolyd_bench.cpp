@@ -4,7 +4,7 @@
 
 namespace {
 
-void BM_ShapeDistort(benchmark::State& state) {
+void ShapeDistort(benchmark::State& state) {
     kxhost::Host& h = kxbench::SharedHost();
     const int size = static_cast<int>(state.range(0));
     REALobject source = kxbench::MakeBenchPicture(h, size, size);
@@ -35,4 +35,4 @@ void BM_ShapeDistort(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShapeDistort)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShapeDistort)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

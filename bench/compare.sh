@@ -65,6 +65,11 @@ vips_sub=$(best sh -c "vips subsample '$work/rgb.v' '$work/s.v' $block $block &&
 im_copy=$(best "$convert" "$work/rgb.ppm" "$work/o.ppm")
 im_sample=$(best "$convert" "$work/rgb.ppm" -sample "${small}x${small}!" -sample "${size}x${size}!" "$work/o.ppm")
 im_wave=$(best "$convert" "$work/rgb.ppm" -wave 9x128 "$work/o.ppm")
+# The shape distortion's quadrilateral (bench/kxpolyd_bench.cpp): the source's
+# corners onto (5%, 0), (95%, 10%), (100%, 100%) and (0, 90%) of the size.
+corners=$(awk -v s="$size" 'BEGIN { m = s - 1
+  printf "0,0 %g,0  %d,0 %g,%g  %d,%d %d,%d  0,%d 0,%g", 0.05 * s, m, 0.95 * s, 0.1 * s, m, m, s, s, m, 0.9 * s }')
+im_bilinear=$(best "$convert" "$work/rgb.ppm" -virtual-pixel black -distort BilinearForward "$corners" "$work/o.ppm")
 
 ours=$(build-release/bench/kx_bench --benchmark_filter="(MemoryCopy|Wave|Pixelate)/$size\$|/$size/" \
   --benchmark_min_time=0.3 --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
@@ -81,4 +86,6 @@ printf '%-52s %10s\n' "convert -wave 9x128 (vertical wave only)" "$(( im_wave - 
 printf '%-52s %10s\n' "ours: Pixelate (blocks of $block)" "$(our Pixelate)"
 printf '%-52s %10s\n' "convert -sample down and up by $block" "$(( im_sample - im_copy ))"
 printf '%-52s %10s\n' "vips subsample + zoom by $block" "$(( vips_sub - vips_copy ))"
+printf '%-52s %10s\n' "ours: ShapeDistort (into a quadrilateral)" "$(our ShapeDistort)"
+printf '%-52s %10s\n' "convert -distort BilinearForward, same corners" "$(( im_bilinear - im_copy ))"
 printf '\n(plain copies through the tools: vips %s ms, convert %s ms)\n' "$vips_copy" "$im_copy"

@@ -4,34 +4,41 @@
 
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        int32_t resultDepth) {
+    return BeginModuleEffect(call, src, mask, progress, ModuleEffectFrame{.resultDepth = resultDepth});
+}
+
+bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
+                       const ModuleEffectFrame& frame) {
     call = ModuleEffectCall{};
-    if (!src || !LockKPixels(src, &call.source)) return false;
+    if (!src || (frame.maskRequired && !mask)) return false;
+    if (!LockKPixels(src, &call.source)) return false;
     call.proc = GetProgressProc(progress);
     call.progress = progress;
-    if (KDepth(call.source) != 32 || !KHasFourBytePixels(call.source)) {
+    int32_t sourceDepth = KDepth(call.source);
+    if (!(sourceDepth == 32 || (frame.accepts24 && sourceDepth == 24)) || !KHasFourBytePixels(call.source) ||
+        KWidth(call.source) < frame.minSize || KHeight(call.source) < frame.minSize) {
         UnlockKPixels(&call.source);
         return false;
     }
     int32_t width = KWidth(call.source), height = KHeight(call.source);
-    REALobject result = CreatePicture(width, height, resultDepth);
+    REALobject result = CreatePicture(width, height, frame.resultDepth ? frame.resultDepth : sourceDepth);
+    auto fail = [&] {
+        UnlockKPixels(&call.result);
+        if (KUnlockObject) KUnlockObject(result);
+        UnlockKPixels(&call.source);
+        return false;
+    };
     if (!result || !LockKPixels(result, &call.result)) {
         if (result && KUnlockObject) KUnlockObject(result);
         UnlockKPixels(&call.source);
         return false;
     }
-    if (KWidth(call.result) != width || KHeight(call.result) != height) {
-        UnlockKPixels(&call.result);
-        if (KUnlockObject) KUnlockObject(result);
-        UnlockKPixels(&call.source);
-        return false;
-    }
+    if (KWidth(call.result) != width || KHeight(call.result) != height) return fail();
     if (mask) {
         REALpictureDescription description;
         if (!LockPictureDescription(mask, &description) || !LockKPixels(mask, &description, &call.mask)) {
-            UnlockKPixels(&call.result);
-            if (KUnlockObject) KUnlockObject(result);
-            UnlockKPixels(&call.source);
-            return false;
+            if (frame.unlockableMaskUnused && !frame.maskRequired) return true;
+            return fail();
         }
         call.maskLocked = true;
         call.maskAccepted =
@@ -39,6 +46,7 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
         if (!call.maskAccepted) {
             UnlockKPixels(&call.mask);
             call.maskLocked = false;
+            if (frame.maskRequired) return fail();
         }
     }
     return true;

@@ -24,6 +24,17 @@ struct ModuleEffectCall {
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        int32_t resultDepth = 32);
 
+// What differs between the effects' frames.
+struct ModuleEffectFrame {
+    int32_t resultDepth = 32;      // 0: the source's depth
+    bool accepts24 = false;        // 24-bit sources as well as 32-bit ones
+    int32_t minSize = 1;           // narrower or shorter sources yield nil
+    bool maskRequired = false;     // a nil or unusable mask yields nil
+    bool unlockableMaskUnused = false;  // an unlockable mask runs no effect (else nil)
+};
+bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
+                       const ModuleEffectFrame& frame);
+
 // Releases the mask and the source and finishes the result with the last
 // progress call (total, total); returns the result.
 REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total);

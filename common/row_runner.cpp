@@ -107,10 +107,22 @@ void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, in
     RunRowsSplit(DefaultRowSplit(height, width), height, body, progressInterval, proc, progress, total);
 }
 
+void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body,
+             int32_t progressInterval, const std::function<void(int32_t)>& report) {
+    RunRowsSplit(DefaultRowSplit(height, width), height, body, progressInterval, report);
+}
+
 void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32_t, int32_t)>& body,
                   int32_t progressInterval, ProgressProc proc, REALobject progress, RBInteger total) {
+    std::function<void(int32_t)> report;
+    if (proc) report = [&](int32_t y) { proc(progress, y, total); };
+    RunRowsSplit(split, height, body, progressInterval, report);
+}
+
+void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32_t, int32_t)>& body,
+                  int32_t progressInterval, const std::function<void(int32_t)>& report) {
     if (height <= 0) return;
-    bool reports = proc && progressInterval > 0;
+    bool reports = report && progressInterval > 0;
     int32_t chunkRows = std::clamp<int32_t>(split.chunkRows, 1, height);
     int32_t chunks = (height + chunkRows - 1) / chunkRows;
     if (split.threads <= 1 || chunks == 1) {
@@ -123,7 +135,7 @@ void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32
         for (int32_t y = 0; y < height; y += progressInterval) {
             body(start, y + 1);
             start = y + 1;
-            proc(progress, y, total);
+            report(y);
         }
         if (start < height) body(start, height);
         return;
@@ -139,7 +151,7 @@ void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32
             int32_t end = std::min(first + chunkRows, height);
             if (reports) {
                 int32_t y = (first + progressInterval - 1) / progressInterval * progressInterval;
-                for (; y < end; y += progressInterval) proc(progress, y, total);
+                for (; y < end; y += progressInterval) report(y);
             }
             ++reportedChunks;
         }

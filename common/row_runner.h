@@ -34,6 +34,13 @@ void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32
                   int32_t progressInterval = 0, ProgressProc proc = nullptr, REALobject progress = nullptr,
                   RBInteger total = 0);
 
+// As RunRows and RunRowsSplit, with report(y) in place of the progress call:
+// for effects that skip some of the rows a fixed interval would report.
+void RunRows(int32_t height, int32_t width, const std::function<void(int32_t first, int32_t end)>& body,
+             int32_t progressInterval, const std::function<void(int32_t y)>& report);
+void RunRowsSplit(RowSplit split, int32_t height, const std::function<void(int32_t first, int32_t end)>& body,
+                  int32_t progressInterval, const std::function<void(int32_t y)>& report);
+
 // Runs body(first, end) over ranges of [0, count) on the pool and the
 // calling thread, without progress.
 void RunRanges(int64_t count, int64_t grain, const std::function<void(int64_t first, int64_t end)>& body);

@@ -9,32 +9,29 @@ constexpr int64_t RANK_MIN = 0;
 constexpr int64_t RANK_MAX = 1;
 constexpr int64_t RANK_MEDIAN = 2;
 
-// 32-bit pixels (4 bytes, also for 24-bit pictures); each plane keeps the row
-// bytes of its own lock.
-struct RankOrderJob {
+// The pictures of one call: 32-bit pixels (4 bytes, also for 24-bit
+// pictures), each plane with the row bytes of its own lock.
+struct FilterPlanes {
     const uint8_t* src;
     intptr_t srcRowBytes;
     uint8_t* dst;
     intptr_t dstRowBytes;
     const uint8_t* mask;  // nil: no mask
     intptr_t maskRowBytes;
-    int32_t width;        // at least 2
-    int32_t height;       // at least 2
+    int32_t width;        // the source's
+    int32_t height;
+};
+
+// Width and height at least 2.
+struct RankOrderJob : FilterPlanes {
     int64_t method;       // RANK_MIN, RANK_MAX or RANK_MEDIAN
 };
 
 void RankOrderCode(const RankOrderJob& job, int32_t first, int32_t end);
 
-struct OilPaintJob {
-    const uint8_t* src;
-    intptr_t srcRowBytes;
-    uint8_t* dst;
-    intptr_t dstRowBytes;
-    const uint8_t* mask;  // nil: no mask
-    intptr_t maskRowBytes;
+// Width and height at least 2.
+struct OilPaintJob : FilterPlanes {
     uint8_t* classes;     // width x height brightness classes, filled by OilPaintClassCode
-    int32_t width;
-    int32_t height;
     int32_t brushSize;    // 1 to 5
     int32_t smoothness;   // 10 to 255
     uint8_t classOfBrightness[256];
@@ -47,15 +44,8 @@ void OilPaintCode(const OilPaintJob& job, int32_t first, int32_t end);
 void PlanOilPaintClasses(OilPaintJob& job);
 uint8_t OilPaintBrightness(uint8_t red, uint8_t green, uint8_t blue);
 
-struct RedEyeJob {
-    const uint8_t* src;
-    intptr_t srcRowBytes;
-    uint8_t* dst;
-    intptr_t dstRowBytes;
-    const uint8_t* mask;  // required
-    intptr_t maskRowBytes;
-    int32_t width;
-    int32_t height;
+// The mask is required.
+struct RedEyeJob : FilterPlanes {
     int32_t threshold;        // -255 to 255
     int32_t cOfRed[256];      // trunc(R x k1)
     int32_t eOfBlue[256];     // trunc(B x k2)

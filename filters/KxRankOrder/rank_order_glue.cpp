@@ -18,9 +18,7 @@ constexpr ModuleEffectFrame kFilterFrame = {
 constexpr ModuleEffectFrame kRedEyeFrame = {
     .resultDepth = 0, .accepts24 = true, .minSize = 1, .maskRequired = true, .unlockableMaskUnused = false};
 
-// The planes every job record starts with, each with its own row bytes.
-template <class Job>
-void PlanPlanes(Job& job, const ModuleEffectCall& call) {
+void PlanPlanes(FilterPlanes& job, const ModuleEffectCall& call) {
     job.src = call.source.pixels;
     job.srcRowBytes = KRowBytes(call.source);
     job.dst = call.result.pixels;

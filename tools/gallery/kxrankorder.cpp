@@ -1,5 +1,6 @@
 // Gallery entries of KxRankOrder: minimum, maximum, rank, oil paint, red-eye.
 #include <cstring>
+#include <utility>
 
 #include "gallery.h"
 #include "host/picture.h"
@@ -27,18 +28,17 @@ REALobject BlackMask(kxhost::Host& h, REALobject source) {
 
 }  // namespace
 
-KX_GALLERY_ENTRY({.name = "RankOrder.Min",
-                  .defaults = "",
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                              const kxgallery::Params&) { return RankOrder(h, source, mask, 0); }});
-KX_GALLERY_ENTRY({.name = "RankOrder.Max",
-                  .defaults = "",
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                              const kxgallery::Params&) { return RankOrder(h, source, mask, 1); }});
-KX_GALLERY_ENTRY({.name = "RankOrder.Median",
-                  .defaults = "",
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                              const kxgallery::Params&) { return RankOrder(h, source, mask, 2); }});
+// One entry per method code.
+const bool kRankOrderEntries = [] {
+    const std::pair<const char*, int64_t> methods[] = {
+        {"RankOrder.Min", 0}, {"RankOrder.Max", 1}, {"RankOrder.Median", 2}};
+    for (auto [name, method] : methods)
+        kxgallery::Register({.name = name,
+                             .defaults = "",
+                             .apply = [method](kxhost::Host& h, REALobject source, REALobject mask,
+                                               const kxgallery::Params&) { return RankOrder(h, source, mask, method); }});
+    return true;
+}();
 
 KX_GALLERY_ENTRY({.name = "OilPaint",
                   .defaults = "brushSize=4 smoothness=40",

@@ -365,14 +365,27 @@ TEST_F(RankOrder, OilPaintMatchesTheReference) {
 }
 
 TEST_F(RankOrder, OilPaintClassesTiesAndArguments) {
-    // White has brightness 255, so class 100 of smoothness 100; the class of
-    // a grey is the double product, not the integer quotient.
-    EXPECT_EQ(OilPaintBrightness(255, 255, 255), 255);
-    OilPaintJob job{};
-    job.smoothness = 100;
-    PlanOilPaintClasses(job);
-    EXPECT_EQ(job.classOfBrightness[255], 100);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(job.classOfBrightness[i], static_cast<int>(i * (100 / 255.0))) << i;
+    // The class of every colour is the double expression's, in its order:
+    // white has brightness 255, so class 100 of smoothness 100.
+    for (int smoothness : {100, 37}) {
+        OilPaintJob job{};
+        job.smoothness = smoothness;
+        PlanOilPaint(job);
+        const double q = smoothness / 255.0;
+        int mismatches = 0;
+        for (int r = 0; r < 256; ++r)
+            for (int g = 0; g < 256; ++g)
+                for (int b = 0; b < 256; ++b) {
+                    const uint8_t p[3] = {uint8_t(b), uint8_t(g), uint8_t(r)};
+                    int bright = static_cast<int>((0.3 * r + 0.59 * g) + 0.11 * b) % 256;
+                    mismatches += OilPaintClass(job, p) != static_cast<int>(bright * q) % 256;
+                }
+        EXPECT_EQ(mismatches, 0) << smoothness;
+        const uint8_t white[3] = {255, 255, 255};
+        if (smoothness == 100) {
+            EXPECT_EQ(OilPaintClass(job, white), 100);
+        }
+    }
 
     // Two classes with two pixels each: the lower class wins (its average).
     Image tie(2, 2);
@@ -526,17 +539,10 @@ TEST(RankOrderKernels, AnySplitOfRowsGivesTheReference) {
                 EXPECT_EQ(FirstDifference(got, ReferenceRank(src, method, masked ? &mask : nullptr, init)), "");
             }
             for (int brush : {1, 4}) {
-                OilPaintJob job{};
-                job.brushSize = brush, job.smoothness = 60;
-                PlanOilPaintClasses(job);
-                std::vector<uint8_t> classes(size_t(w) * ht);
-                job.classes = classes.data();
-                Image got = run(job, [&](int f, int e) {
-                    // Each range computes the classes it needs, as a worker
-                    // of the class pass would have done before.
-                    OilPaintClassCode(job, std::max(f - brush, 0), std::min(e + brush, ht));
-                    OilPaintCode(job, f, e);
-                });
+                auto job = std::make_unique<OilPaintJob>();
+                job->brushSize = brush, job->smoothness = 60;
+                PlanOilPaint(*job);
+                Image got = run(*job, [&](int f, int e) { OilPaintCode(*job, f, e); });
                 EXPECT_EQ(FirstDifference(got, ReferenceOilPaint(src, brush, 60, masked ? &mask : nullptr, init)), "");
             }
             if (masked) {

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <vector>
 
 #include "common/module_effect.h"
 
@@ -139,23 +140,13 @@ void RankOrderCode(const RankOrderJob& job, int32_t first, int32_t end) {
     }
 }
 
-uint8_t OilPaintBrightness(uint8_t red, uint8_t green, uint8_t blue) {
-    double brightness = (0.3 * red + 0.59 * green) + 0.11 * blue;
-    return static_cast<uint8_t>(static_cast<int32_t>(brightness));
-}
-
-void PlanOilPaintClasses(OilPaintJob& job) {
-    double quotient = job.smoothness / 255.0;
-    for (int i = 0; i < 256; ++i)
-        job.classOfBrightness[i] = static_cast<uint8_t>(static_cast<int32_t>(i * quotient));
-}
-
-void OilPaintClassCode(const OilPaintJob& job, int32_t first, int32_t end) {
-    for (int32_t y = first; y < end; ++y) {
-        const uint8_t* s = job.src + y * job.srcRowBytes;
-        uint8_t* classes = job.classes + static_cast<intptr_t>(y) * job.width;
-        for (int32_t x = 0; x < job.width; ++x, s += 4)
-            classes[x] = job.classOfBrightness[OilPaintBrightness(s[RED_PIX], s[GREEN_PIX], s[BLUE_PIX])];
+void PlanOilPaint(OilPaintJob& job) {
+    const double quotient = job.smoothness / 255.0;
+    for (int v = 0; v < 256; ++v) {
+        job.redPart[v] = 0.3 * v;
+        job.greenPart[v] = 0.59 * v;
+        job.bluePart[v] = 0.11 * v;
+        job.classOfBrightness[v] = static_cast<uint8_t>(static_cast<int32_t>(v * quotient));
     }
 }
 
@@ -178,41 +169,106 @@ inline int FirstMostFrequent(const uint8_t* counts, int vectors) {
     return 0;
 }
 
+// One window pixel: bytes 0, 1, 2 spread over 16-bit fields (a window's sum
+// of one byte stays below 121 x 255 < 2^16, so one addition keeps all three
+// sums) and its class above them.
+constexpr uint64_t kSpreadBits = (uint64_t{1} << 48) - 1;
+constexpr uint32_t kOutsideClass = 256;  // rows beyond the picture: counted apart, never scanned
+inline uint64_t WindowEntry(const OilPaintJob& job, const uint8_t* p) {
+    return p[0] | static_cast<uint64_t>(p[1]) << 16 | static_cast<uint64_t>(p[2]) << 32 |
+           static_cast<uint64_t>(OilPaintClass(job, p)) << 48;
+}
+
+// ceil(2^32 / n): for a sum below 2^16 and n up to 121, (sum x it) >> 32 is
+// the truncated quotient sum / n exactly.
+struct Reciprocals {
+    uint64_t of[122] = {};
+    constexpr Reciprocals() {
+        for (uint64_t n = 1; n < 122; ++n) of[n] = ((uint64_t{1} << 32) + n - 1) / n;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+// The window's classes with the winner kept up to date: an added pixel can
+// only make its own class the winner; taking a pixel from the winner calls
+// for a new scan.
+struct OilPaintHistogram {
+    alignas(16) uint8_t counts[256 + 16];  // a window never holds more than 121 pixels
+    uint64_t sums[256 + 1];
+    uint32_t winner;
+    uint32_t most;       // the winner's count
+    bool stale;          // winner to be found by a scan
+
+    void Clear() {
+        std::memset(counts, 0, sizeof counts);
+        std::memset(sums, 0, sizeof sums);
+        stale = true;
+    }
+
+    // Adds or takes away one column of the window: `rows` adjacent entries.
+    template <bool kAdd>
+    void Column(const uint64_t* entries, int rows) {
+        for (int r = 0; r < rows; ++r) {
+            const uint64_t e = entries[r];
+            const uint32_t cls = static_cast<uint32_t>(e >> 48);
+            if constexpr (kAdd) {
+                const uint32_t n = ++counts[cls];
+                sums[cls] += e & kSpreadBits;
+                if ((n > most || (n == most && cls < winner)) && cls != kOutsideClass) winner = cls, most = n;
+            } else {
+                --counts[cls];
+                sums[cls] -= e & kSpreadBits;
+                if (cls == winner) stale = true;
+            }
+        }
+    }
+
+    void Settle(int vectors) {
+        if (!stale) return;
+        winner = static_cast<uint32_t>(FirstMostFrequent(counts, vectors));
+        most = counts[winner];
+        stale = false;
+    }
+};
+
 }  // namespace
 
 void OilPaintCode(const OilPaintJob& job, int32_t first, int32_t end) {
-    // A window never holds more than 121 pixels, so byte counts cannot wrap.
-    alignas(16) uint8_t counts[256];
-    uint32_t sums[256][3];
+    const int32_t b = job.brushSize, w = job.width, rows = 2 * b + 1;
     const int vectors = (job.smoothness + 1 + 15) / 16;
-    const int32_t b = job.brushSize, w = job.width;
+    // The window rows y - b .. y + b as a ring, column by column, so that one
+    // window column is `rows` adjacent entries; row v sits in slot v mod rows,
+    // and rows beyond the picture hold entries of the outside class.
+    std::vector<uint64_t> ring(static_cast<size_t>(w) * rows);
+    auto fillSlot = [&](int32_t v) {
+        uint64_t* e = ring.data() + ((v % rows) + rows) % rows;
+        if (v < 0 || v >= job.height) {
+            for (int32_t c = 0; c < w; ++c) e[c * rows] = static_cast<uint64_t>(kOutsideClass) << 48;
+            return;
+        }
+        const uint8_t* p = job.src + v * job.srcRowBytes;
+        for (int32_t c = 0; c < w; ++c) e[c * rows] = WindowEntry(job, p + 4 * c);
+    };
+    for (int32_t v = first - b; v < first + b; ++v) fillSlot(v);
+    OilPaintHistogram hist;
     for (int32_t y = first; y < end; ++y) {
-        const int32_t y0 = y > b ? y - b : 0;
-        const int32_t y1 = y + b < job.height ? y + b : job.height - 1;
-        std::memset(counts, 0, sizeof counts);
-        std::memset(sums, 0, sizeof sums);
+        fillSlot(y + b);  // in place of row y - b - 1
+        hist.Clear();
         // The histogram slides along the row: a column in, a column out.
-        auto column = [&](int32_t c, int sign) {
-            for (int32_t r = y0; r <= y1; ++r) {
-                const uint8_t cls = job.classes[static_cast<intptr_t>(r) * w + c];
-                const uint8_t* p = job.src + r * job.srcRowBytes + 4 * static_cast<intptr_t>(c);
-                counts[cls] = static_cast<uint8_t>(counts[cls] + sign);
-                for (int k = 0; k < 3; ++k) sums[cls][k] += static_cast<uint32_t>(sign * p[k]);
-            }
-        };
-        for (int32_t c = 0; c <= b && c < w; ++c) column(c, 1);
+        for (int32_t c = 0; c <= b && c < w; ++c) hist.Column<true>(&ring[c * rows], rows);
         uint8_t* out = job.dst + y * job.dstRowBytes;
         const uint8_t* src = job.src + y * job.srcRowBytes;
         const uint8_t* mask = job.mask ? job.mask + y * job.maskRowBytes : nullptr;
         for (int32_t x = 0; x < w; ++x) {
             if (x > 0) {
-                if (x + b < w) column(x + b, 1);
-                if (x - b - 1 >= 0) column(x - b - 1, -1);
+                if (x + b < w) hist.Column<true>(&ring[(x + b) * rows], rows);
+                if (x - b - 1 >= 0) hist.Column<false>(&ring[(x - b - 1) * rows], rows);
             }
-            const int winner = FirstMostFrequent(counts, vectors);
-            const uint32_t n = counts[winner];
+            hist.Settle(vectors);
+            const uint64_t reciprocal = kReciprocals.of[hist.most];
+            const uint64_t sum = hist.sums[hist.winner];
             uint8_t* o = out + 4 * x;
-            for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(sums[winner][k] / n);
+            for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((sum >> (16 * k)) & 0xFFFF) * reciprocal >> 32);
             if (mask) BlendThroughMask(o, src + 4 * x, mask + 4 * x);
         }
     }

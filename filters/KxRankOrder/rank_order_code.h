@@ -31,18 +31,23 @@ void RankOrderCode(const RankOrderJob& job, int32_t first, int32_t end);
 
 // Width and height at least 2.
 struct OilPaintJob : FilterPlanes {
-    uint8_t* classes;     // width x height brightness classes, filled by OilPaintClassCode
     int32_t brushSize;    // 1 to 5
     int32_t smoothness;   // 10 to 255
+    // 0.3 x red, 0.59 x green, 0.11 x blue, each the double product, and the
+    // class of each brightness: filled by PlanOilPaint.
+    double redPart[256];
+    double greenPart[256];
+    double bluePart[256];
     uint8_t classOfBrightness[256];
 };
 
-// The brightness class of every pixel of rows [first, end).
-void OilPaintClassCode(const OilPaintJob& job, int32_t first, int32_t end);
-// Needs the classes of rows [first - brushSize, end + brushSize).
+void PlanOilPaint(OilPaintJob& job);
+// Brightness class of the pixel at p (bytes blue, green, red).
+inline uint8_t OilPaintClass(const OilPaintJob& job, const uint8_t* p) {
+    const double brightness = (job.redPart[p[2]] + job.greenPart[p[1]]) + job.bluePart[p[0]];
+    return job.classOfBrightness[static_cast<uint8_t>(static_cast<int32_t>(brightness))];
+}
 void OilPaintCode(const OilPaintJob& job, int32_t first, int32_t end);
-void PlanOilPaintClasses(OilPaintJob& job);
-uint8_t OilPaintBrightness(uint8_t red, uint8_t green, uint8_t blue);
 
 // The mask is required.
 struct RedEyeJob : FilterPlanes {

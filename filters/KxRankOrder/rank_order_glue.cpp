@@ -1,7 +1,6 @@
 #include "rank_order_glue.h"
 
 #include <memory>
-#include <new>
 
 #include "common/module_effect.h"
 #include "common/row_runner.h"
@@ -63,17 +62,7 @@ REALobject OilPaintFilter(REALobject p, RBInteger brushSize, RBInteger smoothnes
         PlanPlanes(*job, call);
         job->brushSize = static_cast<int32_t>(brushSize);
         job->smoothness = static_cast<int32_t>(smoothness);
-        PlanOilPaintClasses(*job);
-        std::unique_ptr<uint8_t[]> classes(new (std::nothrow)
-                                               uint8_t[static_cast<size_t>(job->width) * static_cast<size_t>(height)]);
-        if (!classes) {
-            // No room for the class plane: nil, with everything released.
-            REALobject result = FinishModuleEffect(call, height);
-            if (KUnlockObject) KUnlockObject(result);
-            return nullptr;
-        }
-        job->classes = classes.get();
-        RunRows(height, job->width, [&](int32_t first, int32_t end) { OilPaintClassCode(*job, first, end); });
+        PlanOilPaint(*job);
         RunRows(height, job->width, [&](int32_t first, int32_t end) { OilPaintCode(*job, first, end); }, 40,
                 call.proc, call.progress, height);
     }

@@ -3,7 +3,8 @@
 #include <emmintrin.h>
 
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "common/module_effect.h"
 
@@ -239,9 +240,13 @@ void OilPaintCode(const OilPaintJob& job, int32_t first, int32_t end) {
     // The window rows y - b .. y + b as a ring, column by column, so that one
     // window column is `rows` adjacent entries; row v sits in slot v mod rows,
     // and rows beyond the picture hold entries of the outside class.
-    std::vector<uint64_t> ring(static_cast<size_t>(w) * rows);
+    std::unique_ptr<uint64_t[]> ring(new (std::nothrow) uint64_t[static_cast<size_t>(w) * rows]);
+    if (!ring) {
+        job.shortOfMemory->store(true);
+        return;
+    }
     auto fillSlot = [&](int32_t v) {
-        uint64_t* e = ring.data() + ((v % rows) + rows) % rows;
+        uint64_t* e = ring.get() + ((v % rows) + rows) % rows;
         if (v < 0 || v >= job.height) {
             for (int32_t c = 0; c < w; ++c) e[c * rows] = static_cast<uint64_t>(kOutsideClass) << 48;
             return;

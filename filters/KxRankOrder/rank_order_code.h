@@ -2,6 +2,7 @@
 // result rows [first, end) from its job record and checks nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Method codes of RankOrderFilter.
@@ -31,6 +32,7 @@ void RankOrderCode(const RankOrderJob& job, int32_t first, int32_t end);
 
 // Width and height at least 2.
 struct OilPaintJob : FilterPlanes {
+    std::atomic<bool>* shortOfMemory;  // set when a worker cannot get its window rows
     int32_t brushSize;    // 1 to 5
     int32_t smoothness;   // 10 to 255
     // 0.3 x red, 0.59 x green, 0.11 x blue, each the double product, and the

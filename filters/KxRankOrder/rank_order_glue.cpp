@@ -63,8 +63,16 @@ REALobject OilPaintFilter(REALobject p, RBInteger brushSize, RBInteger smoothnes
         job->brushSize = static_cast<int32_t>(brushSize);
         job->smoothness = static_cast<int32_t>(smoothness);
         PlanOilPaint(*job);
+        std::atomic<bool> shortOfMemory{false};
+        job->shortOfMemory = &shortOfMemory;
         RunRows(height, job->width, [&](int32_t first, int32_t end) { OilPaintCode(*job, first, end); }, 40,
                 call.proc, call.progress, height);
+        if (shortOfMemory) {
+            // Rows left unwritten: no result rather than a partial one.
+            REALobject result = FinishModuleEffect(call, height);
+            if (KUnlockObject) KUnlockObject(result);
+            return nullptr;
+        }
     }
     return FinishModuleEffect(call, height);
 }

@@ -92,30 +92,14 @@ Outcome Filter(Host& h, const char* module, const char* decl, A... args) {
     return o;
 }
 
-// A progress object that records every OnProgress call.
-std::vector<std::pair<int64_t, int64_t>>* gReports;
-void RecordProgress(REALobject, RBInteger value, RBInteger total) { gReports->emplace_back(value, total); }
-const REALmethodDefinition kRecorderMethods[] = {
-    {(REALproc)RecordProgress, nullptr, "OnProgress(value as Integer,total as Integer)", 0, 0, nullptr},
-};
-REALclassDefinition gRecorderClass = {.version = kCurrentREALControlVersion,
-                                      .name = "RankTestProgress",
-                                      .methods = kRecorderMethods,
-                                      .methodCount = 1};
-
 class RankOrder : public ::testing::Test {
    protected:
-    void SetUp() override {
-        h = kxtest::MakeHost({"KxStreamInterfaces", "KxRankOrder"});
-        h->RegisterClassFromPlugin(&gRecorderClass);
-        gReports = &reports;
-    }
-    REALobject NewRecorder() { return h->NewInstance("RankTestProgress"); }
+    void SetUp() override { h = kxtest::MakeHost({"KxStreamInterfaces", "KxRankOrder"}); }
     std::unique_ptr<Host> h;
-    std::vector<std::pair<int64_t, int64_t>> reports;
 };
 
-using Reports = std::vector<std::pair<int64_t, int64_t>>;
+using kxtest::ProgressRecorder;
+using Reports = std::vector<ProgressRecorder::Call>;
 
 // ---- Plain reference versions, step by step as the filters are defined ----
 
@@ -274,14 +258,15 @@ TEST_F(RankOrder, RankPositionsAndMaskShift) {
 TEST_F(RankOrder, UnusableInputsGiveNilOrTheUnfilteredPicture) {
     Image src = RandomImage(6, 5, 7);
     REALobject p = MakePicture(*h, src);
-    REALobject progress = NewRecorder();
+    auto recorder = std::make_unique<ProgressRecorder>(*h);
+    REALobject progress = recorder->object();
     const Image fresh = NewPictureBytes(*h, 6, 5, 32);
     // nil source, too small, 16 bits deep: nil, nothing reported.
     REALobject thin = MakePicture(*h, Image(1, 5)), flat = MakePicture(*h, Image(5, 1));
     REALobject deep16 = kxhost::NewPicture(*h, 6, 5, 16);
     for (REALobject bad : {static_cast<REALobject>(nullptr), thin, flat, deep16})
         EXPECT_TRUE(Filter(*h, "RankOrderModule", kRankDecl, bad, 2, nullptr, progress).nil);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(recorder->calls().empty());
 
     // Unknown method codes (the whole 64-bit value counts) and unusable masks:
     // the new picture unwritten, after the final report.
@@ -296,21 +281,23 @@ TEST_F(RankOrder, UnusableInputsGiveNilOrTheUnfilteredPicture) {
     const Case cases[] = {{3, nullptr},      {-1, nullptr}, {int64_t(1) << 32, nullptr}, {2, narrow},
                           {0, shortMask},    {1, mask16},   {2, unlockable}};
     for (const Case& c : cases) {
-        reports.clear();
+        recorder->clear();
         Outcome got = Filter(*h, "RankOrderModule", kRankDecl, p, c.method, c.mask, progress);
         ASSERT_FALSE(got.nil) << c.method;
         EXPECT_EQ(FirstDifference(got.img, fresh), "") << c.method;
-        EXPECT_EQ(reports, (Reports{{5, 5}})) << c.method;
+        EXPECT_EQ(recorder->calls(), (Reports{{5, 5}})) << c.method;
     }
-    for (REALobject o : {p, progress, thin, flat, deep16, narrow, shortMask, mask16, unlockable}) h->Release(o);
+    for (REALobject o : {p, thin, flat, deep16, narrow, shortMask, mask16, unlockable}) h->Release(o);
+    recorder.reset();
     EXPECT_HOST_CLEAN(*h);
 }
 
 TEST_F(RankOrder, ProgressCadenceOfEachFilter) {
-    REALobject progress = NewRecorder();
+    auto recorder = std::make_unique<ProgressRecorder>(*h);
+    REALobject progress = recorder->object();
     struct Case {
         const char* name;
-        int height;
+        int width, height;
         Reports want;
     };
     auto call = [&](const char* name, REALobject p, REALobject m) {
@@ -318,23 +305,35 @@ TEST_F(RankOrder, ProgressCadenceOfEachFilter) {
         if (std::string(name) == "oil") return h->CallModule("OilPaintFilterModule", kOilDecl, p, 2, 50, m, progress);
         return h->CallModule("RedEyeReductionModule", kRedEyeDecl, p, 10, m, progress);
     };
+    // (first, first + step ... up to last, total), then (total, total).
+    auto every = [](int first, int step, int last, int total) {
+        Reports r;
+        for (int y = first; y <= last; y += step) r.emplace_back(y, total);
+        r.emplace_back(total, total);
+        return r;
+    };
     const Case cases[] = {
-        {"rank", 45, {{20, 45}, {40, 45}, {45, 45}}},      // neither row 0 nor the last row
-        {"rank", 41, {{20, 41}, {41, 41}}},                // row 40 is the last row
-        {"oil", 85, {{0, 85}, {40, 85}, {80, 85}, {85, 85}}},
-        {"oil", 81, {{0, 81}, {40, 81}, {80, 81}, {81, 81}}},
-        {"redeye", 23, {{0, 23}, {20, 23}, {23, 23}}},
+        {"rank", 4, 45, {{20, 45}, {40, 45}, {45, 45}}},   // neither row 0 nor the last row
+        {"rank", 4, 41, {{20, 41}, {41, 41}}},             // row 40 is the last row
+        {"oil", 4, 85, {{0, 85}, {40, 85}, {80, 85}, {85, 85}}},
+        {"oil", 4, 81, {{0, 81}, {40, 81}, {80, 81}, {81, 81}}},
+        {"redeye", 4, 23, {{0, 23}, {20, 23}, {23, 23}}},
+        // Large enough for the rows to be shared among threads.
+        {"rank", 500, 241, every(20, 20, 220, 241)},
+        {"oil", 500, 161, every(0, 40, 160, 161)},
+        {"redeye", 500, 201, every(0, 20, 200, 201)},
     };
     for (const Case& c : cases) {
-        reports.clear();
-        REALobject p = MakePicture(*h, RandomImage(4, c.height, 3));
-        REALobject m = MakePicture(*h, Image(4, c.height));
+        recorder->clear();
+        REALobject p = MakePicture(*h, RandomImage(c.width, c.height, 3));
+        REALobject m = MakePicture(*h, Image(c.width, c.height));
         REALobject r = call(c.name, p, m).Object();
         EXPECT_TRUE(r);
-        EXPECT_EQ(reports, c.want) << c.name << " " << c.height;
+        EXPECT_EQ(recorder->calls(), c.want) << c.name << " " << c.height;
+        EXPECT_TRUE(recorder->allOnCallingThread());
         for (REALobject o : {p, m, r}) h->Release(o);
     }
-    h->Release(progress);
+    recorder.reset();
     EXPECT_HOST_CLEAN(*h);
 }
 
@@ -403,20 +402,22 @@ TEST_F(RankOrder, OilPaintClassesTiesAndArguments) {
     for (int i = 0; i < 42; ++i) EXPECT_EQ(std::memcmp(flatGot.at(i % 7, i / 7), flat.at(i % 7, i / 7), 3), 0);
 
     // Out of range arguments, or a source below 2 x 2: nil, nothing reported.
-    REALobject progress = NewRecorder();
+    auto recorder = std::make_unique<ProgressRecorder>(*h);
+    REALobject progress = recorder->object();
     REALobject thin = MakePicture(*h, Image(1, 4));
     const std::tuple<REALobject, int64_t, int64_t> bad[] = {
         {p, 0, 50}, {p, 6, 50}, {p, 3, 9}, {p, 3, 256}, {p, int64_t(1) << 32 | 3, 50}, {nullptr, 3, 50}, {thin, 3, 50}};
     for (auto [pic, brush, smoothness] : bad)
         EXPECT_TRUE(Filter(*h, "OilPaintFilterModule", kOilDecl, pic, brush, smoothness, nullptr, progress).nil)
             << brush << " " << smoothness;
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(recorder->calls().empty());
     // An unusable mask: the new picture unwritten, with the final report.
     REALobject small = MakePicture(*h, Image(1, 2));
     got = Filter(*h, "OilPaintFilterModule", kOilDecl, p, 2, 20, small, progress);
     EXPECT_EQ(FirstDifference(got.img, NewPictureBytes(*h, 2, 2, 32)), "");
-    EXPECT_EQ(reports, (Reports{{2, 2}}));
-    for (REALobject o : {p, f, progress, thin, small}) h->Release(o);
+    EXPECT_EQ(recorder->calls(), (Reports{{2, 2}}));
+    for (REALobject o : {p, f, thin, small}) h->Release(o);
+    recorder.reset();
     EXPECT_HOST_CLEAN(*h);
 }
 
@@ -469,7 +470,8 @@ TEST_F(RankOrder, RedEyeMatchesTheReferenceAndRequiresItsMask) {
                 << t;
             h->Release(p), h->Release(m);
         }
-    REALobject progress = NewRecorder();
+    auto recorder = std::make_unique<ProgressRecorder>(*h);
+    REALobject progress = recorder->object();
     REALobject p = MakePicture(*h, RandomImage(4, 3, 9)), ok = MakePicture(*h, Image(4, 3));
     REALobject shortMask = MakePicture(*h, Image(4, 2)), narrow = MakePicture(*h, Image(3, 3));
     REALobject mask16 = kxhost::NewPicture(*h, 4, 3, 16), deep16 = kxhost::NewPicture(*h, 4, 3, 16);
@@ -480,8 +482,9 @@ TEST_F(RankOrder, RedEyeMatchesTheReferenceAndRequiresItsMask) {
         {p, 0, shortMask},     {p, 0, narrow},   {p, 0, mask16},            {p, 0, unlockable}, {deep16, 0, ok},
         {unlockable, 0, ok}};
     for (auto [pic, t, m] : bad) EXPECT_TRUE(Filter(*h, "RedEyeReductionModule", kRedEyeDecl, pic, t, m, progress).nil);
-    EXPECT_TRUE(reports.empty());
-    for (REALobject o : {progress, p, ok, shortMask, narrow, mask16, deep16, unlockable}) h->Release(o);
+    EXPECT_TRUE(recorder->calls().empty());
+    for (REALobject o : {p, ok, shortMask, narrow, mask16, deep16, unlockable}) h->Release(o);
+    recorder.reset();
     EXPECT_HOST_CLEAN(*h);
 }
 

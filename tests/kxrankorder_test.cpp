@@ -292,6 +292,25 @@ TEST_F(RankOrder, UnusableInputsGiveNilOrTheUnfilteredPicture) {
     EXPECT_HOST_CLEAN(*h);
 }
 
+// A host that cannot make the result picture: nil, with the source and mask
+// unlocked and nothing left alive.
+TEST(RankOrderHost, NoResultPictureGivesNil) {
+    kxhost::HostOptions options;
+    options.withoutEntries = {"CreateInstance"};
+    Host h(options);
+    ASSERT_TRUE(h.Load("KxStreamInterfaces") && h.Load("KxRankOrder"));
+    {
+        ProgressRecorder progress(h);
+        REALobject p = MakePicture(h, RandomImage(5, 4, 1)), m = MakePicture(h, Image(5, 4));
+        EXPECT_TRUE(Filter(h, "RankOrderModule", kRankDecl, p, 2, m, progress.object()).nil);
+        EXPECT_TRUE(Filter(h, "OilPaintFilterModule", kOilDecl, p, 2, 20, m, progress.object()).nil);
+        EXPECT_TRUE(Filter(h, "RedEyeReductionModule", kRedEyeDecl, p, 0, m, progress.object()).nil);
+        EXPECT_TRUE(progress.calls().empty());
+        h.Release(p), h.Release(m);
+    }
+    EXPECT_HOST_CLEAN(h);
+}
+
 TEST_F(RankOrder, ProgressCadenceOfEachFilter) {
     auto recorder = std::make_unique<ProgressRecorder>(*h);
     REALobject progress = recorder->object();

@@ -1,6 +1,7 @@
 #include "rank_order_glue.h"
 
-#include <memory>
+#include <atomic>
+#include <functional>
 
 #include "common/module_effect.h"
 #include "common/row_runner.h"
@@ -58,14 +59,14 @@ REALobject OilPaintFilter(REALobject p, RBInteger brushSize, RBInteger smoothnes
     if (!BeginModuleEffect(call, p, mask, progress, kFilterFrame)) return nullptr;
     const int32_t height = KHeight(call.source);
     if (!mask || call.maskAccepted) {
-        auto job = std::make_unique<OilPaintJob>();
-        PlanPlanes(*job, call);
-        job->brushSize = static_cast<int32_t>(brushSize);
-        job->smoothness = static_cast<int32_t>(smoothness);
-        PlanOilPaint(*job);
+        OilPaintJob job{};
+        PlanPlanes(job, call);
+        job.brushSize = static_cast<int32_t>(brushSize);
+        job.smoothness = static_cast<int32_t>(smoothness);
+        PlanOilPaint(job);
         std::atomic<bool> shortOfMemory{false};
-        job->shortOfMemory = &shortOfMemory;
-        RunRows(height, job->width, [&](int32_t first, int32_t end) { OilPaintCode(*job, first, end); }, 40,
+        job.shortOfMemory = &shortOfMemory;
+        RunRows(height, job.width, [&](int32_t first, int32_t end) { OilPaintCode(job, first, end); }, 40,
                 call.proc, call.progress, height);
         if (shortOfMemory) {
             // Rows left unwritten: no result rather than a partial one.
@@ -82,11 +83,11 @@ REALobject RedEyeReduction(REALobject p, RBInteger threshold, REALobject mask, R
     ModuleEffectCall call;
     if (!BeginModuleEffect(call, p, mask, progress, kRedEyeFrame)) return nullptr;
     const int32_t height = KHeight(call.source);
-    auto job = std::make_unique<RedEyeJob>();
-    PlanPlanes(*job, call);
-    job->threshold = static_cast<int32_t>(threshold);
-    PlanRedEye(*job);
-    RunRows(height, job->width, [&](int32_t first, int32_t end) { RedEyeCode(*job, first, end); }, 20, call.proc,
+    RedEyeJob job{};
+    PlanPlanes(job, call);
+    job.threshold = static_cast<int32_t>(threshold);
+    PlanRedEye(job);
+    RunRows(height, job.width, [&](int32_t first, int32_t end) { RedEyeCode(job, first, end); }, 20, call.proc,
             call.progress, height);
     return FinishModuleEffect(call, height);
 }

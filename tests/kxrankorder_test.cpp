@@ -196,6 +196,14 @@ TEST_F(RankOrder, RegistersThreeModulesInOrderWithTheirConstants) {
     EXPECT_EQ(h->ConstantInteger("RankOrderModule", "MIN"), 0);
     EXPECT_EQ(h->ConstantInteger("RankOrderModule", "MAX"), 1);
     EXPECT_EQ(h->ConstantInteger("RankOrderModule", "MEDIAN"), 2);
+    for (const char* module : {"RankOrderModule", "RedEyeReductionModule", "OilPaintFilterModule"}) {
+        const kxhost::ModuleInfo* info = h->FindModule(module);
+        ASSERT_TRUE(info) << module;
+        ASSERT_EQ(info->methods.size(), 1u) << module;
+        EXPECT_EQ(info->methods[0].def->mFlags, 0x10u) << module;
+    }
+    EXPECT_EQ(h->FindModule("RankOrderModule")->def->constantCount, 3u);
+    EXPECT_EQ(h->FindModule("RedEyeReductionModule")->def->constantCount, 0u);
     for (double version : {2010.5, 99.0}) {
         auto old = kxtest::MakeHost({"KxRankOrder"}, version);
         EXPECT_TRUE(old->Registrations("KxRankOrder").empty()) << version;

@@ -70,6 +70,13 @@ im_wave=$(best "$convert" "$work/rgb.ppm" -wave 9x128 "$work/o.ppm")
 corners=$(awk -v s="$size" 'BEGIN { m = s - 1
   printf "0,0 %g,0  %d,0 %g,%g  %d,%d %d,%d  0,%d 0,%g", 0.05 * s, m, 0.95 * s, 0.1 * s, m, m, s, s, m, 0.9 * s }')
 im_bilinear=$(best "$convert" "$work/rgb.ppm" -virtual-pixel black -distort BilinearForward "$corners" "$work/o.ppm")
+vips_rank_min=$(best vips rank "$work/rgb.v" "$work/o.v" 3 3 0)
+vips_rank_max=$(best vips rank "$work/rgb.v" "$work/o.v" 3 3 8)
+vips_rank_median=$(best vips rank "$work/rgb.v" "$work/o.v" 3 3 4)
+im_minimum=$(best "$convert" "$work/rgb.ppm" -statistic Minimum 3x3 "$work/o.ppm")
+im_maximum=$(best "$convert" "$work/rgb.ppm" -statistic Maximum 3x3 "$work/o.ppm")
+im_median=$(best "$convert" "$work/rgb.ppm" -statistic Median 3x3 "$work/o.ppm")
+im_paint=$(best "$convert" "$work/rgb.ppm" -paint 5 "$work/o.ppm")
 
 ours=$(build-release/bench/kx_bench --benchmark_filter="(MemoryCopy|Wave|Pixelate)/$size\$|/$size/" \
   --benchmark_min_time=0.3 --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
@@ -88,4 +95,16 @@ printf '%-52s %10s\n' "convert -sample down and up by $block" "$(( im_sample - i
 printf '%-52s %10s\n' "vips subsample + zoom by $block" "$(( vips_sub - vips_copy ))"
 printf '%-52s %10s\n' "ours: ShapeDistort (into a quadrilateral)" "$(our ShapeDistort)"
 printf '%-52s %10s\n' "convert -distort BilinearForward, same corners" "$(( im_bilinear - im_copy ))"
+printf '%-52s %10s\n' "ours: RankOrderFilter MIN (3 x 3)" "$(our RankMin)"
+printf '%-52s %10s\n' "vips rank 3 3 0" "$(( vips_rank_min - vips_copy ))"
+printf '%-52s %10s\n' "convert -statistic Minimum 3x3" "$(( im_minimum - im_copy ))"
+printf '%-52s %10s\n' "ours: RankOrderFilter MAX (3 x 3)" "$(our RankMax)"
+printf '%-52s %10s\n' "vips rank 3 3 8" "$(( vips_rank_max - vips_copy ))"
+printf '%-52s %10s\n' "convert -statistic Maximum 3x3" "$(( im_maximum - im_copy ))"
+printf '%-52s %10s\n' "ours: RankOrderFilter MEDIAN (rank 5 of 9)" "$(our RankMedian)"
+printf '%-52s %10s\n' "vips rank 3 3 4" "$(( vips_rank_median - vips_copy ))"
+printf '%-52s %10s\n' "convert -statistic Median 3x3" "$(( im_median - im_copy ))"
+printf '%-52s %10s\n' "ours: OilPaintFilter (brush 5, smoothness 255)" "$(our OilPaint)"
+printf '%-52s %10s\n' "convert -paint 5" "$(( im_paint - im_copy ))"
+printf '%-52s %10s\n' "ours: RedEyeReduction (black mask)" "$(our RedEye)"
 printf '\n(plain copies through the tools: vips %s ms, convert %s ms)\n' "$vips_copy" "$im_copy"

@@ -19,7 +19,7 @@ convert=/usr/bin/convert
 cmake -S . -B build-release -G Ninja >/dev/null
 cmake --build build-release -j "$(nproc)" --target kx_bench >/dev/null
 
-work=$(mktemp -d)
+work=$(mktemp -d /dev/shm/kx-compare.XXXXXX)  # memory, so that no disk is timed
 trap 'rm -rf "$work"' EXIT
 
 # Best wall time of $runs runs of a command, in milliseconds.
@@ -78,15 +78,40 @@ im_maximum=$(best "$convert" "$work/rgb.ppm" -statistic Maximum 3x3 "$work/o.ppm
 im_median=$(best "$convert" "$work/rgb.ppm" -statistic Median 3x3 "$work/o.ppm")
 im_paint=$(best "$convert" "$work/rgb.ppm" -paint 5 "$work/o.ppm")
 
-ours=$(build-release/bench/kx_bench --benchmark_filter="(MemoryCopy|Wave|Pixelate)/$size\$|/$size/" \
-  --benchmark_min_time=0.3 --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+# The NTSC clamp of red, green and blue to 16..235: libvips has no clamp, so a
+# lookup table; ImageMagick evaluates max and min on the colour channels.
+python3 - "$work/lut.pgm" <<'PY'
+import sys
+with open(sys.argv[1], "wb") as f:
+    f.write(b"P5 256 1 255\n" + bytes(min(max(v, 16), 235) for v in range(256)))
+PY
+vips_clamp=$(best vips maplut "$work/rgb.v" "$work/o.v" "$work/lut.pgm")
+im_clamp=$(best "$convert" "$work/rgb.ppm" -channel RGB -evaluate max 4112 -evaluate min 60395 "$work/o.ppm")
+
+# Raw bitmap conversion: splitting the colour channels off an RGBA image and
+# joining them with an alpha plane, the nearest operations of the tools.
+vips bandjoin "$work/rgb.v $work/g.v" "$work/rgba.v"
+vips rawsave "$work/rgba.v" "$work/rgba.raw"
+vips rawsave "$work/rgb.v" "$work/rgb.raw"
+vips rawsave "$work/g.v" "$work/a.raw"
+vips_extract=$(best vips extract_band "$work/rgba.v" "$work/o.v" 0 --n 3)
+vips_join=$(best vips bandjoin "$work/rgb.v $work/g.v" "$work/o.v")
+im_alpha_off=$(best "$convert" -size "${size}x${size}" -depth 8 "rgba:$work/rgba.raw" -alpha off "rgb:$work/o.raw")
+im_copy_opacity=$(best "$convert" -size "${size}x${size}" -depth 8 "rgb:$work/rgb.raw" "gray:$work/a.raw" \
+  -alpha off -compose CopyOpacity -composite "rgba:$work/o.raw")
+
+ours=$(build-release/bench/kx_bench --benchmark_filter="/$size\$|/$size/|size:$size/|Picture/" \
+  --benchmark_min_time=0.3 --benchmark_repetitions="$(( runs > 1 ? runs : 2 ))" --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null | awk -F, '/real_time_median/ {gsub(/"/, "", $1); print $1, $3}')
 our() { echo "$ours" | awk -v n="$1/$size/real_time_median" '$1 == n { printf "%.1f", $2 }'; }
+# A benchmark whose name does not end in the size: its full name.
+our_named() { echo "$ours" | awk -v n="$1/real_time_median" '$1 == n { printf "%.1f", $2 }'; }
 
 printf '\n%dx%d pixels, %d threads available (ours: median of %d runs; tools: best of as many, minus their plain copy)\n\n' \
   "$size" "$size" "$(nproc)" "$runs"
 printf '%-52s %10s\n' "operation" "ms"
 printf '%-52s %10s\n' "ours: memory copy of the picture (baseline)" "$(our MemoryCopy)"
+printf '%-52s %10s\n' "ours: new picture plus the copy (baseline)" "$(our NewPictureCopy)"
 printf '%-52s %10s\n' "ours: Wave (amplitude 9)" "$(our Wave)"
 printf '%-52s %10s\n' "vips mapim, nearest (precomputed map)" "$(( vips_mapim - vips_copy ))"
 printf '%-52s %10s\n' "convert -wave 9x128 (vertical wave only)" "$(( im_wave - im_copy ))"
@@ -107,4 +132,18 @@ printf '%-52s %10s\n' "convert -statistic Median 3x3" "$(( im_median - im_copy )
 printf '%-52s %10s\n' "ours: OilPaintFilter (brush 5, smoothness 255)" "$(our OilPaint)"
 printf '%-52s %10s\n' "convert -paint 5" "$(( im_paint - im_copy ))"
 printf '%-52s %10s\n' "ours: RedEyeReduction (black mask)" "$(our RedEye)"
+printf '%-52s %10s\n' "ours: NTSCColorFilter in place" "$(our_named "BM_NTSCApply/size:$size/masked:0/inPlace:1")"
+printf '%-52s %10s\n' "ours: NTSCColorFilter into a new picture" "$(our_named "BM_NTSCApply/size:$size/masked:0/inPlace:0")"
+printf '%-52s %10s\n' "vips maplut with the clamp table" "$(( vips_clamp - vips_copy ))"
+printf '%-52s %10s\n' "convert -evaluate max 16 / min 235 on RGB" "$(( im_clamp - im_copy ))"
+if [ "$size" = 4096 ]; then
+  printf '%-52s %10s\n' "ours: FromPicture, opaque / with a mask" \
+    "$(our_named BM_FromPicture/0) / $(our_named BM_FromPicture/1)"
+  printf '%-52s %10s\n' "ours: ToPicture, RGB / RGBA to mask / to alpha" \
+    "$(our_named BM_ToPicture/3/0) / $(our_named BM_ToPicture/5/0) / $(our_named BM_ToPicture/5/1)"
+fi
+printf '%-52s %10s\n' "vips extract_band RGBA -> RGB" "$(( vips_extract - vips_copy ))"
+printf '%-52s %10s\n' "vips bandjoin RGB + A -> RGBA" "$(( vips_join - vips_copy ))"
+printf '%-52s %10s\n' "convert RGBA -> RGB (alpha off, raw files)" "$im_alpha_off"
+printf '%-52s %10s\n' "convert RGB + A -> RGBA (copy opacity, raw files)" "$im_copy_opacity"
 printf '\n(plain copies through the tools: vips %s ms, convert %s ms)\n' "$vips_copy" "$im_copy"

@@ -1,9 +1,7 @@
-// Raw bitmap conversion at 4096 x 4096 against a plain copy of the same bytes.
-// bench/rawbitmap_tools.sh times the nearest operations of libvips and
+// Raw bitmap conversion at 4096 x 4096, beside the copy baselines of
+// baseline_bench.cpp.
+// bench/compare.sh times the nearest operations of libvips and
 // ImageMagick (splitting off and joining colour channels) on the same size.
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include "bench_support.h"
 #include "host/memoryblock.h"
@@ -14,35 +12,6 @@ constexpr int kSize = 4096;
 constexpr const char* kToPicture =
     "ToPicture(image as RawBitmap, favorAlphaChannelOverMask as Boolean = false) as Picture";
 constexpr const char* kFromPicture = "FromPicture(image as Picture) as RawBitmap";
-
-// The picture's bytes copied into a buffer made for each copy, as the
-// converter makes a new object for each call.
-void BM_CopyBaseline(benchmark::State& state) {
-    auto& h = kxbench::SharedHost();
-    kxhost::Ref pic(h, kxbench::MakeBenchPicture(h, kSize, kSize));
-    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
-    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * kSize;
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t, decltype(&std::free)> copy(static_cast<uint8_t*>(std::malloc(bytes)), &std::free);
-        std::memcpy(copy.get(), cairo_image_surface_get_data(s), bytes);
-        benchmark::DoNotOptimize(copy.get());
-    }
-    kxbench::ReportMegapixels(state, kSize, kSize);
-}
-
-// The same copy into one buffer kept across copies: no page faults.
-void BM_CopyReusedBuffer(benchmark::State& state) {
-    auto& h = kxbench::SharedHost();
-    kxhost::Ref pic(h, kxbench::MakeBenchPicture(h, kSize, kSize));
-    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
-    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * kSize;
-    std::vector<uint8_t> copy(bytes);
-    for (auto _ : state) {
-        std::memcpy(copy.data(), cairo_image_surface_get_data(s), bytes);
-        benchmark::DoNotOptimize(copy.data());
-    }
-    kxbench::ReportMegapixels(state, kSize, kSize);
-}
 
 // state.range(0): 0 opaque, 1 with a mask, 2 with an alpha channel.
 void BM_FromPicture(benchmark::State& state) {
@@ -80,8 +49,6 @@ void BM_ToPicture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyReusedBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FromPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToPicture)
     ->Args({3, 0})

@@ -1,7 +1,6 @@
 // NTSCColorFilter and TrimEffect through the host and the image-filter runner,
-// beside a plain copy of the same bytes.
+// beside the copy baselines of baseline_bench.cpp.
 #include <cstring>
-#include <vector>
 
 #include "bench_support.h"
 
@@ -11,39 +10,6 @@ using kxbench::SharedHost;
 
 constexpr const char* kNTSCApplyMask = "Apply(source as Picture,mask as Picture) as Picture";
 constexpr const char* kNTSCInPlaceMask = "ApplyInPlace(source as Picture,mask as Picture)";
-
-// The floor for any one-pass filter: copy the source's bytes into a buffer of
-// the same size that is already allocated.
-void BM_CopyBaseline(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    kxhost::Host& h = SharedHost();
-    kxhost::Ref src(h, kxbench::MakeBenchPicture(h, n, n));
-    cairo_surface_t* s = kxhost::PictureSurface(h, src);
-    size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * n;
-    std::vector<uint8_t> out(bytes, 1);
-    for (auto _ : state) {
-        std::memcpy(out.data(), cairo_image_surface_get_data(s), bytes);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    kxbench::ReportMegapixels(state, n, n);
-}
-
-// The copy as a filter that returns a new picture pays for it: a new picture
-// plus the copy.
-void BM_NewPictureCopyBaseline(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    kxhost::Host& h = SharedHost();
-    kxhost::Ref src(h, kxbench::MakeBenchPicture(h, n, n));
-    cairo_surface_t* s = kxhost::PictureSurface(h, src);
-    size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) * n;
-    for (auto _ : state) {
-        kxhost::Ref out(h, kxhost::NewPicture(h, n, n));
-        std::memcpy(kxhost::PicturePixel(h, out, 0, 0), cairo_image_surface_get_data(s), bytes);
-        benchmark::DoNotOptimize(out.get());
-    }
-    kxbench::ReportMegapixels(state, n, n);
-}
 
 // Args: size, masked, in place.
 void BM_NTSCApply(benchmark::State& state) {
@@ -83,8 +49,6 @@ void BM_TrimApply(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CopyBaseline)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NewPictureCopyBaseline)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NTSCApply)
     ->ArgNames({"size", "masked", "inPlace"})
     ->ArgsProduct({{1024, 4096}, {0, 1}, {0, 1}})

@@ -208,6 +208,13 @@ TEST(PolygonF, InsetMovesEdgesToTheRightOfTheirDirection) {
             h->Call(p, "Inset(distance as Single)", c.distance);
             ExpectCorners(*h, p, c.want, c.tolerance, c.what);
         }
+        // A corner in the middle of a straight edge moves by exactly the
+        // distance: the edge's shift g x dy / L is formed in Double, where
+        // 0.0137 x 39 / 39 gives 0.0137 back and Single would not.
+        Ref straight = Polygon(*h, {{0, 0}, {39, 0}, {78, 0}, {78, 10}, {0, 10}});
+        h->Call(straight, "Inset(distance as Single)", -0.0137f);
+        EXPECT_EQ(h->Call(straight, "PointX(index as Integer) as Single", int64_t{2}).Real(), 39.0);
+        EXPECT_EQ(h->Call(straight, "PointY(index as Integer) as Single", int64_t{2}).Real(), double{-0.0137f});
     }
     EXPECT_HOST_CLEAN(*h);
 }

@@ -189,8 +189,9 @@ void PolygonF_InsetCorner(float a, float b, float c, float d, float e, float f, 
     float d1x = static_cast<float>(static_cast<double>(c) - a), d1y = static_cast<float>(static_cast<double>(d) - b);
     float d2x = static_cast<float>(static_cast<double>(e) - c), d2y = static_cast<float>(static_cast<double>(f) - d);
     if (length2 == 0 || static_cast<float>(length1) == 0) return;
-    double o1x = g * d1y / length1, o1y = -g * d1x / length1;
-    double o2x = g * d2y / length2, o2y = -g * d2x / length2;
+    const double gd = g;
+    double o1x = gd * d1y / length1, o1y = -gd * d1x / length1;
+    double o2x = gd * d2y / length2, o2y = -gd * d2x / length2;
     double cx1 = c + o1x, cy1 = d + o1y;
     double cx2 = c + o2x, cy2 = d + o2y;
     if (cx1 == cx2 && cy1 == cy2) {

@@ -380,6 +380,8 @@ TEST(LineF, SegmentTest) {
             {{0, 0, 10, 0}, {12, -1, 12, 1}, false},  // beyond the end
             {{0, 0, 0, 0}, {0, 10, 10, 0}, false},    // zero length
             {{0, 0, 10, 10}, {3, 3, 3, 3}, false},
+            {{0, 0, 10, 10}, {kNaN, 10, 10, 0}, false},  // a NaN end point crosses nothing
+            {{0, 0, 10, 10}, {0, 10, 10, kNaN}, false},
         };
         for (const Case& c : cases) {
             Ref a = Line(*h, c.a.x1, c.a.y1, c.a.x2, c.a.y2);

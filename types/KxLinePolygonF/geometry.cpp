@@ -92,6 +92,9 @@ LineFrame FrameOf(float ax1, float ay1, float ax2, float ay2, float bx1, float b
 // rounded to Single once the signed distances are formed.
 bool SegmentTest(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2,
                  PointFData* out, bool roundU) {
+    // A NaN end point fails every "no crossing" comparison below and would
+    // report a NaN crossing with every segment: such a segment crosses nothing.
+    if (std::isnan(ax1 + ay1 + ax2 + ay2 + bx1 + by1 + bx2 + by2)) return false;
     if (SamePoint(ax1, ay1, ax2, ay2) || SamePoint(bx1, by1, bx2, by2)) return false;
     if (SamePoint(ax1, ay1, bx1, by1) || SamePoint(ax2, ay2, bx1, by1) || SamePoint(ax1, ay1, bx2, by2) ||
         SamePoint(ax2, ay2, bx2, by2))

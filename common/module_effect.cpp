@@ -14,6 +14,7 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     if (!LockKPixels(src, &call.source)) return false;
     call.proc = GetProgressProc(progress);
     call.progress = progress;
+    call.sourceReleasedFirst = frame.sourceReleasedFirst;
     int32_t sourceDepth = KDepth(call.source);
     if (!(sourceDepth == 32 || (frame.accepts24 && sourceDepth == 24)) || !KHasFourBytePixels(call.source) ||
         KWidth(call.source) < frame.minSize || KHeight(call.source) < frame.minSize) {
@@ -55,7 +56,8 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
 REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total) {
     if (call.maskLocked) UnlockKPixels(&call.mask);
     call.maskLocked = false;
+    if (call.sourceReleasedFirst) UnlockKPixels(&call.source);
     REALobject result = FinishPictureManipulation(&call.result, total, call.proc, call.progress);
-    UnlockKPixels(&call.source);
+    if (!call.sourceReleasedFirst) UnlockKPixels(&call.source);
     return result;
 }

@@ -15,6 +15,7 @@ struct ModuleEffectCall {
     bool maskAccepted;   // at least as large as the source, 24 or 32 bits deep
     ProgressProc proc;
     REALobject progress;
+    bool sourceReleasedFirst;  // the source is unlocked before the result is finished
 };
 
 // Steps before the kernel. False: the call yields nil, and nothing is left
@@ -31,12 +32,15 @@ struct ModuleEffectFrame {
     int32_t minSize = 1;           // narrower or shorter sources yield nil
     bool maskRequired = false;     // a nil or unusable mask yields nil
     bool unlockableMaskUnused = false;  // an unlockable mask runs no effect (else nil)
+    // At the end, unlock the source before the result is finished, so that the
+    // last progress call sees no lock open (else the source is unlocked last).
+    bool sourceReleasedFirst = false;
 };
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        const ModuleEffectFrame& frame);
 
 // Releases the mask and the source and finishes the result with the last
-// progress call (total, total); returns the result.
+// progress call (total, total), in the frame's order; returns the result.
 REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total);
 
 // Mask blend of the wave family: a black mask pixel keeps the effect colour;

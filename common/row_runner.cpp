@@ -28,7 +28,14 @@ class WorkerPool {
             work();
             return;
         }
-        std::unique_lock<std::mutex> jobLock(jobMutex_);  // one job at a time
+        // One job at a time. A job started while another runs (from a progress
+        // call made inside a job, or from another thread) runs on its own
+        // calling thread rather than wait for the pool.
+        std::unique_lock<std::mutex> jobLock(jobMutex_, std::try_to_lock);
+        if (!jobLock.owns_lock()) {
+            work();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             work_ = &work;

@@ -350,16 +350,44 @@ TEST_F(RankOrder, ProgressCadenceOfEachFilter) {
         {"oil", 500, 161, every(0, 40, 160, 161)},
         {"redeye", 500, 201, every(0, 20, 200, 201)},
     };
+    // The final report comes once the source, the mask and the result are
+    // all released.
+    int64_t locksAtLastReport = -1;
+    recorder->onCall = [&](const ProgressRecorder::Call& c) {
+        if (c.first == c.second) locksAtLastReport = h->OpenPictureLocks();
+    };
     for (const Case& c : cases) {
         recorder->clear();
+        locksAtLastReport = -1;
         REALobject p = MakePicture(*h, RandomImage(c.width, c.height, 3));
         REALobject m = MakePicture(*h, Image(c.width, c.height));
         REALobject r = call(c.name, p, m).Object();
         EXPECT_TRUE(r);
         EXPECT_EQ(recorder->calls(), c.want) << c.name << " " << c.height;
         EXPECT_TRUE(recorder->allOnCallingThread());
+        EXPECT_EQ(locksAtLastReport, 0) << c.name << " " << c.height;
         for (REALobject o : {p, m, r}) h->Release(o);
     }
+    recorder.reset();
+    EXPECT_HOST_CLEAN(*h);
+}
+
+// Xojo code may run a filter from its progress handler while the rows of
+// another call are still shared among threads.
+TEST_F(RankOrder, AProgressHandlerMayRunAFilterItself) {
+    auto recorder = std::make_unique<ProgressRecorder>(*h);
+    Image src = RandomImage(500, 241, 11);
+    REALobject p = MakePicture(*h, RandomImage(500, 3000, 12)), inner = MakePicture(*h, src);
+    const Image want = Filter(*h, "RankOrderModule", kRankDecl, inner, 2, nullptr, nullptr).img;
+    int nestedCalls = 0;
+    recorder->onCall = [&](const ProgressRecorder::Call&) {
+        Outcome nested = Filter(*h, "RankOrderModule", kRankDecl, inner, 2, nullptr, nullptr);
+        EXPECT_EQ(FirstDifference(nested.img, want), "");
+        ++nestedCalls;
+    };
+    EXPECT_FALSE(Filter(*h, "RankOrderModule", kRankDecl, p, 2, nullptr, recorder->object()).nil);
+    EXPECT_EQ(nestedCalls, 150);
+    h->Release(p), h->Release(inner);
     recorder.reset();
     EXPECT_HOST_CLEAN(*h);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -62,12 +63,16 @@ class ProgressRecorder {
     const std::vector<Call>& calls() const { return calls_; }
     bool allOnCallingThread() const { return allOnThread_; }
     void clear() { calls_.clear(); }
+    // Run inside every call, after it is recorded (what Xojo code could do
+    // from its handler).
+    std::function<void(const Call&)> onCall;
 
    private:
     static void OnProgress(REALobject o, RBInteger value, RBInteger total) {
         ProgressRecorder* self = *ClassData<ProgressRecorder*>(o, &ClassDef());
         self->calls_.emplace_back(value, total);
         if (std::this_thread::get_id() != self->thread_) self->allOnThread_ = false;
+        if (self->onCall) self->onCall(self->calls_.back());
     }
     static REALclassDefinition& ClassDef() {
         static const REALmethodDefinition methods[] = {

@@ -203,6 +203,7 @@ struct OilPaintHistogram {
     void Clear() {
         std::memset(counts, 0, sizeof counts);
         std::memset(sums, 0, sizeof sums);
+        winner = 0, most = 0;  // read by the first additions, before the scan
         stale = true;
     }
 

@@ -11,12 +11,13 @@ namespace {
 
 // Rank-order and oil-paint: 24- or 32-bit sources of at least 2 x 2 pixels,
 // a result of the source's depth, and an optional mask that, when it cannot
-// be used, leaves the result unwritten.
-constexpr ModuleEffectFrame kFilterFrame = {
-    .resultDepth = 0, .accepts24 = true, .minSize = 2, .maskRequired = false, .unlockableMaskUnused = true};
+// be used, leaves the result unwritten. All three filters release the source
+// before the final progress call.
+constexpr ModuleEffectFrame kFilterFrame = {.resultDepth = 0, .accepts24 = true, .minSize = 2, .maskRequired = false,
+                                            .unlockableMaskUnused = true, .sourceReleasedFirst = true};
 // Red-eye: any size, and its mask is required.
-constexpr ModuleEffectFrame kRedEyeFrame = {
-    .resultDepth = 0, .accepts24 = true, .minSize = 1, .maskRequired = true, .unlockableMaskUnused = false};
+constexpr ModuleEffectFrame kRedEyeFrame = {.resultDepth = 0, .accepts24 = true, .minSize = 1, .maskRequired = true,
+                                            .unlockableMaskUnused = false, .sourceReleasedFirst = true};
 
 void PlanPlanes(FilterPlanes& job, const ModuleEffectCall& call) {
     job.src = call.source.pixels;

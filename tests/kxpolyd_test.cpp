@@ -10,6 +10,7 @@
 #include "common/mp_image_filter.h"
 #include "host/picture.h"
 #include "test_support.h"
+#include "types/polygonf_data.h"
 
 namespace {
 
@@ -91,6 +92,29 @@ class ThreadCount {
     std::string old_;
     bool had_ = false;
 };
+
+// Apply on a new effect; the result's size into *w and *ht.
+Ref ApplyWithNewEffect(Host& h, REALobject src, REALobject poly, int* w, int* ht) {
+    Ref effect(h, h.NewInstance("ShapeDistortEffect"));
+    Ref out(h, h.Call(effect, kApply, src, poly));
+    if (out) {
+        *w = static_cast<int>(h.Get(out, "Width").Integer());
+        *ht = static_cast<int>(h.Get(out, "Height").Integer());
+    }
+    return out;
+}
+
+// The source corner (X, Y) of a W x H rectangle mapped onto corners c[0..3],
+// operation by operation as the effect fixes them: Single throughout, except
+// the top edge's y, whose (1 - u) and product are formed in Double.
+PointFData MapCorner(const PointFData* c, float X, float Y, float W, float H) {
+    float u = X / W, v = Y / H;
+    float tx = c[0].x + u * (c[1].x - c[0].x);
+    float ty = c[1].y + static_cast<float>((1.0 - static_cast<double>(u)) * static_cast<double>(c[0].y - c[1].y));
+    float bx = c[3].x + u * (c[2].x - c[3].x);
+    float by = c[3].y + u * (c[2].y - c[3].y);
+    return {tx + v * (bx - tx), ty + v * (by - ty)};
+}
 
 }  // namespace
 
@@ -179,7 +203,7 @@ TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
     const std::vector<Corner> quad = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     struct Case {
         const char* name;
-        int srcDepth;  // 0: nil source
+        int srcDepth;  // 0: nil source; -1: a picture never constructed, which cannot be locked
         bool nilPolygon;
         std::vector<Corner> corners;
         intptr_t error;
@@ -188,6 +212,7 @@ TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
     const Case cases[] = {
         {"nil polygon", 32, true, {}, kEarlier, false},
         {"nil source", 0, false, quad, 4, false},
+        {"source that cannot be locked", -1, false, quad, kEarlier, false},
         {"three corners", 32, false, {{0, 0}, {10, 0}, {10, 10}}, 4, false},
         {"five corners", 32, false, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}}, 4, false},
         {"source of 24 bits", 24, false, quad, 2, false},
@@ -201,7 +226,9 @@ TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
         SCOPED_TRACE(c.name);
         Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
         FilterError(*h, effect) = kEarlier;
-        Ref src(*h, c.srcDepth ? kxhost::NewPicture(*h, 11, 11, c.srcDepth) : nullptr);
+        Ref src(*h, c.srcDepth > 0    ? kxhost::NewPicture(*h, 11, 11, c.srcDepth)
+                    : c.srcDepth < 0 ? h->NewInstance("Picture")
+                                     : nullptr);
         Ref poly(*h, c.nilPolygon ? nullptr : MakePolygon(*h, c.corners));
         Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
         EXPECT_EQ(static_cast<bool>(out), c.result);
@@ -242,6 +269,54 @@ TEST(ShapeDistort, OneThreadAndManyGiveTheSameResult) {
     EXPECT_EQ(y, 2);
 }
 
+// On one thread the cells are painted in row order, so every result word is
+// defined, overlaps included: the result must be the one that painting each
+// cell in turn through the polygon's own fill routine gives, to the bit.
+TEST(ShapeDistort, OneThreadPaintsEveryCellAsMapped) {
+    ThreadCount scope("1");
+    auto h = MakePolyHost();
+    {
+        const uint32_t blank = BlankWord(*h);
+        const int sw = 97, sh = 61;
+        Ref src(*h, NumberedSource(*h, sw, sh));
+        const std::vector<Corner> quads[] = {
+            {{3.3f, 7.9f}, {141.7f, 1.2f}, {120.4f, 88.6f}, {0.6f, 70.1f}},  // enlarging, no side parallel
+            {{5.1f, 2.7f}, {40.3f, 19.9f}, {37.2f, 45.5f}, {2.2f, 30.8f}},   // shrinking: cells overlap
+            {{10, 10}, {60, 60}, {60, 10}, {10, 60}},                        // twisted
+        };
+        for (const auto& q : quads) {
+            Ref poly(*h, MakePolygon(*h, q));
+            int w = 0, ht = 0;
+            Ref out = ApplyWithNewEffect(*h, src, poly, &w, &ht);
+            ASSERT_TRUE(out);
+            const PolygonFData* record = h->DataAs<PolygonFData>(poly, "PolygonF");
+            std::vector<uint32_t> want(static_cast<size_t>(w) * ht, blank);
+            PointFData cell[4];
+            PolygonFData cellPolygon{4, 4, cell, nullptr};
+            const float W = static_cast<float>(sw - 1), H = static_cast<float>(sh - 1), size = 1.1f;
+            for (int y = 0; y < sh - 1; ++y)
+                for (int x = 0; x < sw - 1; ++x) {
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    cell[0] = MapCorner(record->points, fx, fy, W, H);
+                    cell[1] = MapCorner(record->points, fx + size, fy, W, H);
+                    cell[2] = MapCorner(record->points, fx + size, fy + size, W, H);
+                    cell[3] = MapCorner(record->points, fx, fy + size, W, H);
+                    record->fillProc(&cellPolygon, reinterpret_cast<uint8_t*>(want.data()), w, ht, 4 * w,
+                                     CodeFor(x, y));
+                }
+            int mismatches = 0;
+            for (int Y = 0; Y < ht; ++Y)
+                for (int X = 0; X < w; ++X) {
+                    uint32_t got = Word(*h, out, X, Y), expected = want[static_cast<size_t>(Y) * w + X];
+                    if (got != expected && ++mismatches <= 5)
+                        ADD_FAILURE() << "result (" << X << ", " << Y << "): " << std::hex << got << " want "
+                                      << expected;
+                }
+        }
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
 // Shrinking a large picture into a small or twisted quadrilateral makes many
 // cells of rows that different workers paint select the same pixels; each such
 // pixel ends with one whole source word whose cell covers it.
@@ -256,12 +331,10 @@ TEST(ShapeDistort, OverlappingCellsLeaveOneWholeSourceWord) {
         {{10, 10}, {90, 90}, {90, 10}, {10, 90}},  // twisted: the sides cross
     };
     for (const auto& q : quads) {
-        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
         Ref poly(*h, MakePolygon(*h, q));
-        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
+        int w = 0, ht = 0;
+        Ref out = ApplyWithNewEffect(*h, src, poly, &w, &ht);
         ASSERT_TRUE(out);
-        const int w = static_cast<int>(h->Get(out, "Width").Integer());
-        const int ht = static_cast<int>(h->Get(out, "Height").Integer());
         // Where the cell of source (x, y) lands, in Double: the bilinear map
         // of its centre; a cell spans well under two result pixels here.
         auto centre = [&](double sx, double sy, double* X, double* Y) {

@@ -1,6 +1,7 @@
 // Polygon shape distortion: maps a picture bilinearly into a quadrilateral.
-#include "common/picture_access.h"
 #include "kxpolyd.h"
+
+#include "common/picture_access.h"
 #include "sdk/plugin_frame.h"
 
 REALclassRef PolygonFRef = nullptr;
@@ -10,8 +11,7 @@ REALproc (*KLoadObjectMethod)(REALobject, const char*) = nullptr;
 namespace {
 
 const REALmethodDefinition ShapeDistortEffectMethods[] = {
-    {reinterpret_cast<REALproc>(&ApplyEffect), nullptr, "Apply(source as Picture,polygon as PolygonF) as Picture", 0,
-     0, nullptr},
+    KX_METHOD(ApplyEffect, "Apply(source as Picture,polygon as PolygonF) as Picture", 0),
 };
 
 }  // namespace

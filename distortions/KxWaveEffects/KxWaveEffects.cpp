@@ -6,17 +6,17 @@
 namespace {
 
 const REALmethodDefinition WaveMethods[] = {
-    {(REALproc)Wave, nullptr,
-     "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as IProgressHandler) as "
-     "Picture",
-     kEffectModuleMethodFlags, 0, nullptr},
+    KX_METHOD(Wave,
+              "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as IProgressHandler) as "
+              "Picture",
+              kEffectModuleMethodFlags),
 };
 
 const REALmethodDefinition PixelateMethods[] = {
-    {(REALproc)Pixelate, nullptr,
-     "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as Color,mask as "
-     "Picture,progress as IProgressHandler) as Picture",
-     kEffectModuleMethodFlags, 0, nullptr},
+    KX_METHOD(Pixelate,
+              "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as Color,mask as "
+              "Picture,progress as IProgressHandler) as Picture",
+              kEffectModuleMethodFlags),
 };
 
 REALmoduleDefinition WaveModule = {kCurrentREALControlVersion, "WaveModule", WaveMethods, CountOf(WaveMethods)};

@@ -7,9 +7,9 @@
 namespace {
 
 const REALmethodDefinition RankOrderModuleMethods[] = {
-    {(REALproc)RankOrderFilter, nullptr,
-     "RankOrderFilter(p as Picture,method as Integer,mask as Picture,progress as IProgressHandler) as Picture",
-     kEffectModuleMethodFlags, 0, nullptr},
+    KX_METHOD(RankOrderFilter,
+              "RankOrderFilter(p as Picture,method as Integer,mask as Picture,progress as IProgressHandler) as Picture",
+              kEffectModuleMethodFlags),
 };
 
 const REALconstant RankOrderModuleConstants[] = {
@@ -19,22 +19,27 @@ const REALconstant RankOrderModuleConstants[] = {
 };
 
 const REALmethodDefinition RedEyeReductionModuleMethods[] = {
-    {(REALproc)RedEyeReduction, nullptr,
-     "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as IProgressHandler) as Picture",
-     kEffectModuleMethodFlags, 0, nullptr},
+    KX_METHOD(
+        RedEyeReduction,
+        "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as IProgressHandler) as Picture",
+        kEffectModuleMethodFlags),
 };
 
 const REALmethodDefinition OilPaintFilterModuleMethods[] = {
-    {(REALproc)OilPaintFilter, nullptr,
-     "OilPaintFilter(p as Picture,brushSize as Integer,smoothness as Integer,mask as Picture,progress as "
-     "IProgressHandler) as Picture",
-     kEffectModuleMethodFlags, 0, nullptr},
+    KX_METHOD(OilPaintFilter,
+              "OilPaintFilter(p as Picture,brushSize as Integer,smoothness as Integer,mask as Picture,progress as "
+              "IProgressHandler) as Picture",
+              kEffectModuleMethodFlags),
 };
 
-REALmoduleDefinition RankOrderModule = {kCurrentREALControlVersion,    "RankOrderModule",
-                                        RankOrderModuleMethods,        CountOf(RankOrderModuleMethods),
-                                        RankOrderModuleConstants,      CountOf(RankOrderModuleConstants),
-                                        nullptr,                       0};
+REALmoduleDefinition RankOrderModule = {kCurrentREALControlVersion,
+                                        "RankOrderModule",
+                                        RankOrderModuleMethods,
+                                        CountOf(RankOrderModuleMethods),
+                                        RankOrderModuleConstants,
+                                        CountOf(RankOrderModuleConstants),
+                                        nullptr,
+                                        0};
 REALmoduleDefinition RedEyeReductionModule = {kCurrentREALControlVersion,
                                               "RedEyeReductionModule",
                                               RedEyeReductionModuleMethods,

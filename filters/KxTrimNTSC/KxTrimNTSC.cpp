@@ -9,45 +9,30 @@ REALclassRef MPImageFilterRef = nullptr;
 
 namespace {
 
-// A property the host reads and writes directly at `offset` in the class's
-// own instance data.
-REALproperty FieldProperty(const char* name, const char* type, size_t offset) {
-    REALproperty p;
-    p.name = name;
-    p.type = type;
-    p.getter = REALstandardGetter;
-    p.setter = REALstandardSetter;
-    p.param = static_cast<intptr_t>(offset);
-    return p;
-}
-
 const REALproperty TrimEffectProperties[] = {
-    FieldProperty("IgnoreAlpha", "Boolean", offsetof(TrimEffectData, IgnoreAlpha)),
-    FieldProperty("TrimColor", "Color", offsetof(TrimEffectData, TrimColor)),
-    FieldProperty("EdgePixelCount", "Integer", offsetof(TrimEffectData, EdgePixelCount)),
+    KX_FIELD_PROPERTY("IgnoreAlpha", "Boolean", TrimEffectData, IgnoreAlpha, 0),
+    KX_FIELD_PROPERTY("TrimColor", "Color", TrimEffectData, TrimColor, 0),
+    KX_FIELD_PROPERTY("EdgePixelCount", "Integer", TrimEffectData, EdgePixelCount, 0),
 };
 
 const REALmethodDefinition TrimEffectMethods[] = {
-    {reinterpret_cast<REALproc>(&IEffectApply), nullptr, "Apply(source as Picture) as Picture", 0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&ApplyEffect), nullptr,
-     "Apply(source as Picture,trimColor as Color,edgePixelCount as Integer) as Picture", 0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&GetTrimBounds), nullptr,
-     "GetTrimBounds(source as Picture,trimColor as Color,edgePixelCount as Integer) as Rect", 0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&GetLastTrimBounds), nullptr, "GetLastTrimBounds() as Rect", 0, 0, nullptr},
+    KX_METHOD(IEffectApply, "Apply(source as Picture) as Picture", 0),
+    KX_METHOD(ApplyEffect, "Apply(source as Picture,trimColor as Color,edgePixelCount as Integer) as Picture", 0),
+    KX_METHOD(GetTrimBounds, "GetTrimBounds(source as Picture,trimColor as Color,edgePixelCount as Integer) as Rect",
+              0),
+    KX_METHOD(GetLastTrimBounds, "GetLastTrimBounds() as Rect", 0),
 };
 
 const REALproperty NTSCColorFilterProperties[] = {
-    FieldProperty("IgnoreAlpha", "Boolean", offsetof(NTSCColorFilterData, IgnoreAlpha)),
-    FieldProperty("Mask", "Picture", offsetof(NTSCColorFilterData, Mask)),
+    KX_FIELD_PROPERTY("IgnoreAlpha", "Boolean", NTSCColorFilterData, IgnoreAlpha, 0),
+    KX_FIELD_PROPERTY("Mask", "Picture", NTSCColorFilterData, Mask, 0),
 };
 
 const REALmethodDefinition NTSCColorFilterMethods[] = {
-    {reinterpret_cast<REALproc>(&NTSCApplyWithMask), nullptr, "Apply(source as Picture,mask as Picture) as Picture",
-     0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&NTSCApplyInPlaceWithMask), nullptr,
-     "ApplyInPlace(source as Picture,mask as Picture)", 0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&NTSCApply), nullptr, "Apply(source as Picture) as Picture", 0, 0, nullptr},
-    {reinterpret_cast<REALproc>(&NTSCApplyInPlace), nullptr, "ApplyInPlace(source as Picture)", 0, 0, nullptr},
+    KX_METHOD(NTSCApplyWithMask, "Apply(source as Picture,mask as Picture) as Picture", 0),
+    KX_METHOD(NTSCApplyInPlaceWithMask, "ApplyInPlace(source as Picture,mask as Picture)", 0),
+    KX_METHOD(NTSCApply, "Apply(source as Picture) as Picture", 0),
+    KX_METHOD(NTSCApplyInPlace, "ApplyInPlace(source as Picture)", 0),
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ void ZipEngineHandle_PrivateConstructor(REALobject);
 void ZipEngineHandle_Destructor(REALobject);
 
 const REALmethodDefinition ZipEngineHandleMethods[] = {
-    {(REALproc)ZipEngineHandle_PrivateConstructor, nullptr, "Constructor()", kPrivateMemberFlags, 0, nullptr},
+    KX_METHOD(ZipEngineHandle_PrivateConstructor, "Constructor()", kPrivateMemberFlags),
 };
 
 REALclassDefinition ZipEngineHandleClass = {

@@ -8,9 +8,8 @@ void DefaultConstructor(REALobject) {}
 void Destructor(REALobject) {}
 
 const REALmethodDefinition RawBitmapConverterSharedMethods[] = {
-    {(REALproc)ToPicture, nullptr,
-     "ToPicture(image as RawBitmap, favorAlphaChannelOverMask as Boolean = false) as Picture", 0, 0, nullptr},
-    {(REALproc)FromPicture, nullptr, "FromPicture(image as Picture) as RawBitmap", 0, 0, nullptr},
+    KX_METHOD(ToPicture, "ToPicture(image as RawBitmap, favorAlphaChannelOverMask as Boolean = false) as Picture", 0),
+    KX_METHOD(FromPicture, "FromPicture(image as Picture) as RawBitmap", 0),
 };
 
 REALclassDefinition RawBitmapConverterClass = {

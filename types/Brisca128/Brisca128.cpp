@@ -8,59 +8,50 @@ namespace {
 
 constexpr uint32_t F = kConsoleSafeMemberFlags;
 
-// Direct properties: the host reads and writes the field at `param`.
-#define DIRECT(NAME, TYPE, RECORD, FIELD)                                                                   \
-    {.name = NAME, .type = TYPE, .flags = F, .getter = REALstandardGetter, .setter = REALstandardSetter, \
-     .param = offsetof(RECORD, FIELD)}
-#define COMPUTED(NAME, TYPE, GETTER, SETTER) \
-    {.name = NAME, .type = TYPE, .flags = F, .getter = (REALproc)GETTER, .setter = (REALproc)SETTER}
-
 const REALproperty PointProperties[] = {
-    DIRECT("x", "Integer", PointData, x),
-    DIRECT("y", "Integer", PointData, y),
-    COMPUTED("Clone", "Point", Point_GetClone, nullptr),
+    KX_FIELD_PROPERTY("x", "Integer", PointData, x, F),
+    KX_FIELD_PROPERTY("y", "Integer", PointData, y, F),
+    KX_ACCESSOR_PROPERTY("Clone", "Point", Point_GetClone, nullptr, F),
 };
 
 const REALmethodDefinition PointMethods[] = {
-    {(REALproc)Point_Constructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)Point_ConstructorXY, nullptr, "Constructor(x as Integer,y as Integer)", F, 0, nullptr},
-    {(REALproc)Point_Add, nullptr, "Operator_Add(rval as Point) as Point", F, 0, nullptr},
+    KX_METHOD(Point_Constructor, "Constructor()", F),
+    KX_METHOD(Point_ConstructorXY, "Constructor(x as Integer,y as Integer)", F),
+    KX_METHOD(Point_Add, "Operator_Add(rval as Point) as Point", F),
 };
 
 const REALproperty RectProperties[] = {
-    DIRECT("Left", "Integer", RectData, Left),
-    DIRECT("Top", "Integer", RectData, Top),
-    DIRECT("Right", "Integer", RectData, Right),
-    DIRECT("Bottom", "Integer", RectData, Bottom),
-    COMPUTED("Width", "Integer", Rect_GetWidth, Rect_SetWidth),
-    COMPUTED("Height", "Integer", Rect_GetHeight, Rect_SetHeight),
-    COMPUTED("Clone", "Rect", Rect_GetClone, nullptr),
+    KX_FIELD_PROPERTY("Left", "Integer", RectData, Left, F),
+    KX_FIELD_PROPERTY("Top", "Integer", RectData, Top, F),
+    KX_FIELD_PROPERTY("Right", "Integer", RectData, Right, F),
+    KX_FIELD_PROPERTY("Bottom", "Integer", RectData, Bottom, F),
+    KX_ACCESSOR_PROPERTY("Width", "Integer", Rect_GetWidth, Rect_SetWidth, F),
+    KX_ACCESSOR_PROPERTY("Height", "Integer", Rect_GetHeight, Rect_SetHeight, F),
+    KX_ACCESSOR_PROPERTY("Clone", "Rect", Rect_GetClone, nullptr, F),
 };
 
 const REALmethodDefinition RectMethods[] = {
-    {(REALproc)Rect_Constructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)Rect_ConstructorEdges, nullptr,
-     "Constructor(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)", F, 0, nullptr},
-    {(REALproc)Rect_ConstructorPoints, nullptr, "Constructor(p1 as Point,p2 as Point)", F, 0, nullptr},
-    {(REALproc)Rect_Offset, nullptr, "Offset(dx as Integer, dy as Integer)", F, 0, nullptr},
-    {(REALproc)Rect_Inset, nullptr, "Inset(x as Integer, y as Integer)", F, 0, nullptr},
-    {(REALproc)Rect_Contains, nullptr, "Contains(x as Integer, y as Integer) as Boolean", F, 0, nullptr},
-    {(REALproc)Rect_ContainsPoint, nullptr, "Contains(pt as Point) as Boolean", F, 0, nullptr},
-    {(REALproc)Rect_IsEmpty, nullptr, "IsEmpty() as Boolean", F, 0, nullptr},
-    {(REALproc)Rect_Union, nullptr, "Union(r2 as Rect) as Rect", F, 0, nullptr},
-    {(REALproc)Rect_Equal, nullptr, "Equal(r2 as Rect) as Boolean", F, 0, nullptr},
+    KX_METHOD(Rect_Constructor, "Constructor()", F),
+    KX_METHOD(Rect_ConstructorEdges, "Constructor(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)", F),
+    KX_METHOD(Rect_ConstructorPoints, "Constructor(p1 as Point,p2 as Point)", F),
+    KX_METHOD(Rect_Offset, "Offset(dx as Integer, dy as Integer)", F),
+    KX_METHOD(Rect_Inset, "Inset(x as Integer, y as Integer)", F),
+    KX_METHOD(Rect_Contains, "Contains(x as Integer, y as Integer) as Boolean", F),
+    KX_METHOD(Rect_ContainsPoint, "Contains(pt as Point) as Boolean", F),
+    KX_METHOD(Rect_IsEmpty, "IsEmpty() as Boolean", F),
+    KX_METHOD(Rect_Union, "Union(r2 as Rect) as Rect", F),
+    KX_METHOD(Rect_Equal, "Equal(r2 as Rect) as Boolean", F),
 };
 
 const REALproperty UInt8RangeProperties[] = {
-    COMPUTED("Minimum", "UInt8", UInt8Range_GetMinimum, UInt8Range_SetMinimum),
-    COMPUTED("Maximum", "UInt8", UInt8Range_GetMaximum, UInt8Range_SetMaximum),
+    KX_ACCESSOR_PROPERTY("Minimum", "UInt8", UInt8Range_GetMinimum, UInt8Range_SetMinimum, F),
+    KX_ACCESSOR_PROPERTY("Maximum", "UInt8", UInt8Range_GetMaximum, UInt8Range_SetMaximum, F),
 };
 
 const REALmethodDefinition UInt8RangeMethods[] = {
-    {(REALproc)UInt8Range_Constructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)UInt8Range_ConstructorMinMax, nullptr, "Constructor(minimum as UInt8,maximum as UInt8)", F, 0,
-     nullptr},
-    {(REALproc)UInt8Range_Equal, nullptr, "Equal(r2 as UInt8Range) as Boolean", F, 0, nullptr},
+    KX_METHOD(UInt8Range_Constructor, "Constructor()", F),
+    KX_METHOD(UInt8Range_ConstructorMinMax, "Constructor(minimum as UInt8,maximum as UInt8)", F),
+    KX_METHOD(UInt8Range_Equal, "Equal(r2 as UInt8Range) as Boolean", F),
 };
 
 }  // namespace

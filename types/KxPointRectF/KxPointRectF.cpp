@@ -19,58 +19,54 @@ namespace {
 
 constexpr uint32_t F = kConsoleSafeMemberFlags;
 
-#define KX_FIELD(Name, Record, field)                                                                        \
-    {nullptr, Name, "Single", F, REALstandardGetter, REALstandardSetter,                                     \
-     static_cast<intptr_t>(offsetof(Record, field)), nullptr, 0, nullptr, 0, nullptr}
-
 const REALproperty PointFProperties[] = {
-    KX_FIELD("x", PointFData, x),
-    KX_FIELD("y", PointFData, y),
-    {nullptr, "Clone", "PointF", F, (REALproc)PointFCloneGetter, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
+    KX_FIELD_PROPERTY("x", "Single", PointFData, x, F),
+    KX_FIELD_PROPERTY("y", "Single", PointFData, y, F),
+    KX_ACCESSOR_PROPERTY("Clone", "PointF", PointFCloneGetter, nullptr, F),
 };
 
 const REALmethodDefinition PointFMethods[] = {
-    {(REALproc)PointFConstructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)PointFConstructorXY, nullptr, "Constructor(x as Single,y as Single)", F, 0, nullptr},
-    {(REALproc)PointFAdd, nullptr, "Operator_Add(rval as PointF) as PointF", F, 0, nullptr},
-    {(REALproc)PointFSubtract, nullptr, "Operator_Subtract(rval as PointF) as PointF", F, 0, nullptr},
-    {(REALproc)PointFConvert, nullptr, "Operator_Convert() as String", F, 0, nullptr},
-    {(REALproc)PointFNegate, nullptr, "Operator_Negate() as PointF", F, 0, nullptr},
-    {(REALproc)PointFRotate, nullptr, "Rotate(angle as Single,rotateAroundPoint as PointF)", F, 0, nullptr},
-    {(REALproc)PointFDistance, nullptr, "Distance(p as PointF) as Single", F, 0, nullptr},
-    {(REALproc)PointFSet, nullptr, "Set(x as Single,y as Single)", F, 0, nullptr},
-    {(REALproc)PointFEqual, nullptr, "Equal(v as PointF) as Boolean", F, 0, nullptr},
-    {(REALproc)PointFClamp, nullptr, "Clamp(minimum as Single, maximum as Single)", F, 0, nullptr},
+    KX_METHOD(PointFConstructor, "Constructor()", F),
+    KX_METHOD(PointFConstructorXY, "Constructor(x as Single,y as Single)", F),
+    KX_METHOD(PointFAdd, "Operator_Add(rval as PointF) as PointF", F),
+    KX_METHOD(PointFSubtract, "Operator_Subtract(rval as PointF) as PointF", F),
+    KX_METHOD(PointFConvert, "Operator_Convert() as String", F),
+    KX_METHOD(PointFNegate, "Operator_Negate() as PointF", F),
+    KX_METHOD(PointFRotate, "Rotate(angle as Single,rotateAroundPoint as PointF)", F),
+    KX_METHOD(PointFDistance, "Distance(p as PointF) as Single", F),
+    KX_METHOD(PointFSet, "Set(x as Single,y as Single)", F),
+    KX_METHOD(PointFEqual, "Equal(v as PointF) as Boolean", F),
+    KX_METHOD(PointFClamp, "Clamp(minimum as Single, maximum as Single)", F),
 };
 
 const REALproperty RectFProperties[] = {
-    KX_FIELD("Left", RectFData, Left),
-    KX_FIELD("Top", RectFData, Top),
-    KX_FIELD("Right", RectFData, Right),
-    KX_FIELD("Bottom", RectFData, Bottom),
-    {nullptr, "Width", "Single", F, (REALproc)RectFWidthGetter, (REALproc)RectFWidthSetter, 0, nullptr, 0, nullptr, 0, nullptr},
-    {nullptr, "Height", "Single", F, (REALproc)RectFHeightGetter, (REALproc)RectFHeightSetter, 0, nullptr, 0, nullptr, 0, nullptr},
-    {nullptr, "Clone", "RectF", F, (REALproc)RectFCloneGetter, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
+    KX_FIELD_PROPERTY("Left", "Single", RectFData, Left, F),
+    KX_FIELD_PROPERTY("Top", "Single", RectFData, Top, F),
+    KX_FIELD_PROPERTY("Right", "Single", RectFData, Right, F),
+    KX_FIELD_PROPERTY("Bottom", "Single", RectFData, Bottom, F),
+    KX_ACCESSOR_PROPERTY("Width", "Single", RectFWidthGetter, RectFWidthSetter, F),
+    KX_ACCESSOR_PROPERTY("Height", "Single", RectFHeightGetter, RectFHeightSetter, F),
+    KX_ACCESSOR_PROPERTY("Clone", "RectF", RectFCloneGetter, nullptr, F),
 };
 
 #undef KX_FIELD
 
 const REALmethodDefinition RectFMethods[] = {
-    {(REALproc)RectFConstructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)RectFConstructorEdges, nullptr, "Constructor(x1 as Single,y1 as Single,x2 as Single,y2 as Single)", F, 0, nullptr},
-    {(REALproc)RectFConstructorPoints, nullptr, "Constructor(p1 as PointF,p2 as PointF)", F, 0, nullptr},
-    {(REALproc)RectFOffset, nullptr, "Offset(dx as Single, dy as Single)", F, 0, nullptr},
-    {(REALproc)RectFInset, nullptr, "Inset(x as Single, y as Single)", F, 0, nullptr},
-    {(REALproc)RectFContainsXY, nullptr, "Contains(x as Single, y as Single) as Boolean", F, 0, nullptr},
-    {(REALproc)RectFContainsPoint, nullptr, "Contains(pt as PointF) as Boolean", F, 0, nullptr},
-    {(REALproc)RectFEllipseContainsXY, nullptr, "EllipseContains(x as Single, y as Single) as Boolean", F, 0, nullptr},
-    {(REALproc)RectFEllipseContainsPoint, nullptr, "EllipseContains(pt as PointF) as Boolean", F, 0, nullptr},
-    {(REALproc)RectFIsEmpty, nullptr, "IsEmpty() as Boolean", F, 0, nullptr},
-    {(REALproc)RectFUnion, nullptr, "Union(r2 as RectF) as RectF", F, 0, nullptr},
-    {(REALproc)RectFEqual, nullptr, "Equal(r2 as RectF) as Boolean", F, 0, nullptr},
-    {(REALproc)RectFArea, nullptr, "Area() as Single", F, 0, nullptr},
-    {(REALproc)RectFDraw, nullptr, "Draw(g as Graphics)", F, 0, nullptr},
-    {(REALproc)RectFFill, nullptr, "Fill(g as Graphics)", F, 0, nullptr},
+    KX_METHOD(RectFConstructor, "Constructor()", F),
+    KX_METHOD(RectFConstructorEdges, "Constructor(x1 as Single,y1 as Single,x2 as Single,y2 as Single)", F),
+    KX_METHOD(RectFConstructorPoints, "Constructor(p1 as PointF,p2 as PointF)", F),
+    KX_METHOD(RectFOffset, "Offset(dx as Single, dy as Single)", F),
+    KX_METHOD(RectFInset, "Inset(x as Single, y as Single)", F),
+    KX_METHOD(RectFContainsXY, "Contains(x as Single, y as Single) as Boolean", F),
+    KX_METHOD(RectFContainsPoint, "Contains(pt as PointF) as Boolean", F),
+    KX_METHOD(RectFEllipseContainsXY, "EllipseContains(x as Single, y as Single) as Boolean", F),
+    KX_METHOD(RectFEllipseContainsPoint, "EllipseContains(pt as PointF) as Boolean", F),
+    KX_METHOD(RectFIsEmpty, "IsEmpty() as Boolean", F),
+    KX_METHOD(RectFUnion, "Union(r2 as RectF) as RectF", F),
+    KX_METHOD(RectFEqual, "Equal(r2 as RectF) as Boolean", F),
+    KX_METHOD(RectFArea, "Area() as Single", F),
+    KX_METHOD(RectFDraw, "Draw(g as Graphics)", F),
+    KX_METHOD(RectFFill, "Fill(g as Graphics)", F),
 };
 
 }  // namespace

@@ -7,40 +7,35 @@ namespace {
 
 constexpr uint32_t F = kConsoleSafeMemberFlags;
 
-// Direct properties: the host reads and writes the field at `param`.
-#define DIRECT(FIELD)                                                                                          \
-    {.name = #FIELD, .type = "Single", .flags = F, .getter = REALstandardGetter, .setter = REALstandardSetter, \
-     .param = offsetof(VectorF3Data, FIELD)}
-
 const REALproperty VectorF3DProperties[] = {
-    DIRECT(x),
-    DIRECT(y),
-    DIRECT(z),
-    {.name = "Clone", .type = "VectorF_3D", .flags = F, .getter = (REALproc)Vector_GetClone},
+    KX_FIELD_PROPERTY("x", "Single", VectorF3Data, x, F),
+    KX_FIELD_PROPERTY("y", "Single", VectorF3Data, y, F),
+    KX_FIELD_PROPERTY("z", "Single", VectorF3Data, z, F),
+    KX_ACCESSOR_PROPERTY("Clone", "VectorF_3D", Vector_GetClone, nullptr, F),
 };
 
 const REALmethodDefinition VectorF3DMethods[] = {
-    {(REALproc)Vector_Constructor, nullptr, "Constructor()", F, 0, nullptr},
-    {(REALproc)Vector_ConstructorXYZ, nullptr, "Constructor(x as Single,y as Single,z as Single)", F, 0, nullptr},
-    {(REALproc)Vector_Abs, nullptr, "Abs()", F, 0, nullptr},
-    {(REALproc)Vector_Clamp, nullptr, "Clamp(minimum as Single, maximum as Single)", F, 0, nullptr},
-    {(REALproc)Vector_Set, nullptr, "Set(x as Single,y as Single,z as Single)", F, 0, nullptr},
-    {(REALproc)Vector_Scale, nullptr, "Scale(factor as Single)", F, 0, nullptr},
-    {(REALproc)Vector_Add, nullptr, "Operator_Add(rval as VectorF_3D) as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_Subtract, nullptr, "Operator_Subtract(rval as VectorF_3D) as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_Multiply, nullptr, "Operator_Multiply(rval as VectorF_3D) as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_MultiplyScalar, nullptr, "Operator_Multiply(rval as Single) as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_Divide, nullptr, "Operator_Divide(rval as VectorF_3D) as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_Negate, nullptr, "Operator_Negate() as VectorF_3D", F, 0, nullptr},
-    {(REALproc)Vector_Angle, nullptr, "Angle(v as VectorF_3D) as Single", F, 0, nullptr},
-    {(REALproc)Vector_Equal, nullptr, "Equal(v as VectorF_3D) as Boolean", F, 0, nullptr},
-    {(REALproc)Vector_Length, nullptr, "Length() as Single", F, 0, nullptr},
-    {(REALproc)Vector_Normalize, nullptr, "Normalize()", F, 0, nullptr},
-    {(REALproc)Vector_Distance, nullptr, "Distance(v as VectorF_3D) as Single", F, 0, nullptr},
-    {(REALproc)Vector_Compare, nullptr, "Operator_Compare(rval as VectorF_3D) as Integer", F, 0, nullptr},
-    {(REALproc)Vector_Pitch, nullptr, "Pitch() as Single", F, 0, nullptr},
-    {(REALproc)Vector_Yew, nullptr, "Yew() as Single", F, 0, nullptr},
-    {(REALproc)Vector_Roll, nullptr, "Roll() as Single", F, 0, nullptr},
+    KX_METHOD(Vector_Constructor, "Constructor()", F),
+    KX_METHOD(Vector_ConstructorXYZ, "Constructor(x as Single,y as Single,z as Single)", F),
+    KX_METHOD(Vector_Abs, "Abs()", F),
+    KX_METHOD(Vector_Clamp, "Clamp(minimum as Single, maximum as Single)", F),
+    KX_METHOD(Vector_Set, "Set(x as Single,y as Single,z as Single)", F),
+    KX_METHOD(Vector_Scale, "Scale(factor as Single)", F),
+    KX_METHOD(Vector_Add, "Operator_Add(rval as VectorF_3D) as VectorF_3D", F),
+    KX_METHOD(Vector_Subtract, "Operator_Subtract(rval as VectorF_3D) as VectorF_3D", F),
+    KX_METHOD(Vector_Multiply, "Operator_Multiply(rval as VectorF_3D) as VectorF_3D", F),
+    KX_METHOD(Vector_MultiplyScalar, "Operator_Multiply(rval as Single) as VectorF_3D", F),
+    KX_METHOD(Vector_Divide, "Operator_Divide(rval as VectorF_3D) as VectorF_3D", F),
+    KX_METHOD(Vector_Negate, "Operator_Negate() as VectorF_3D", F),
+    KX_METHOD(Vector_Angle, "Angle(v as VectorF_3D) as Single", F),
+    KX_METHOD(Vector_Equal, "Equal(v as VectorF_3D) as Boolean", F),
+    KX_METHOD(Vector_Length, "Length() as Single", F),
+    KX_METHOD(Vector_Normalize, "Normalize()", F),
+    KX_METHOD(Vector_Distance, "Distance(v as VectorF_3D) as Single", F),
+    KX_METHOD(Vector_Compare, "Operator_Compare(rval as VectorF_3D) as Integer", F),
+    KX_METHOD(Vector_Pitch, "Pitch() as Single", F),
+    KX_METHOD(Vector_Yew, "Yew() as Single", F),
+    KX_METHOD(Vector_Roll, "Roll() as Single", F),
 };
 
 }  // namespace

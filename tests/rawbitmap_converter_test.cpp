@@ -313,6 +313,21 @@ TEST(RawBitmapConverter, ShallowPictureWithoutTheHostsHelpGivesNil) {
     }
 }
 
+// Without the block's Size the raw bitmap keeps no buffer: the converter must
+// see that its new bitmap is invalid rather than write through a nil pointer.
+TEST(RawBitmapConverter, FromPictureNilWhenItsRawBitmapIsInvalid) {
+    kxhost::HostOptions options;
+    options.withoutEntries = {"REALGetPropValueInteger"};
+    auto h = ConverterHost(options);
+    {
+        for (bool alpha : {false, true}) {
+            Ref pic(*h, alpha ? kxhost::NewAlphaPicture(*h, 8, 4) : kxhost::NewPicture(*h, 8, 4, 32));
+            EXPECT_TRUE(h->CallShared("RawBitmapConverter", kFromPicture, pic.get()).IsNil()) << alpha;
+        }
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
 namespace {
 
 // Every byte the converter writes for one fixed set of inputs.

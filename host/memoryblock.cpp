@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "buffers.h"
+
 namespace kxhost {
 
 namespace {
@@ -19,7 +21,7 @@ void MemoryBlockConstructor(REALobject o, RBInteger bytes) {
     MemoryBlockData* d = DataOf(o);
     if (!d || d->bytes || bytes < 0 || bytes > kMaxBlockBytes) return;
     // A zero-size block still has an address, as Xojo's do.
-    d->bytes = static_cast<uint8_t*>(std::calloc(1, bytes ? static_cast<size_t>(bytes) : 1));
+    d->bytes = static_cast<uint8_t*>(AllocateFilled(bytes ? static_cast<size_t>(bytes) : 1, 0));
     d->size = d->bytes ? bytes : 0;
 }
 

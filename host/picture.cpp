@@ -1,11 +1,10 @@
 #include "picture.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "buffers.h"
 #include "graphics.h"
 
 namespace kxhost {
@@ -27,17 +26,10 @@ cairo_surface_t* MakeSurface(int64_t width, int64_t height, cairo_format_t forma
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
     const int stride = cairo_format_stride_for_width(format, static_cast<int>(width));
     if (stride <= 0) return nullptr;
-    // The host owns the pixel buffer so that a large picture can live on huge
-    // pages: first touching a fresh 64 MB buffer page by page costs more than
-    // most effects that fill it.
-    constexpr size_t kHuge = size_t{2} << 20;
+    // The host owns the pixel buffer (see AllocateFilled).
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    const size_t align = bytes >= 2 * kHuge ? kHuge : 64;
-    const size_t rounded = (bytes + align - 1) / align * align;
-    void* pixels = std::aligned_alloc(align, rounded);
+    void* pixels = AllocateFilled(bytes, alpha ? 0x00 : 0xFF);
     if (!pixels) return nullptr;
-    if (align == kHuge) madvise(pixels, rounded, MADV_HUGEPAGE);
-    std::memset(pixels, alpha ? 0x00 : 0xFF, bytes);
     cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format,
                                                              static_cast<int>(width), static_cast<int>(height), stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||

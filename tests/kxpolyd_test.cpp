@@ -136,7 +136,7 @@ TEST(ShapeDistort, RegistersBehindTheEffectGate) {
     EXPECT_TRUE(h->DeclarationProblems().empty());
 }
 
-// The source's cells land where the Part's examples put them: shifted one row
+// The source's cells land where the mapping puts them: shifted one row
 // down, the last source row and column unpainted, the result's last column
 // never written, words copied unchanged (fourth byte included).
 TEST(ShapeDistort, MapsCellsWhereTheBoundsPutThem) {
@@ -195,8 +195,8 @@ TEST(ShapeDistort, MapsCellsWhereTheBoundsPutThem) {
     EXPECT_HOST_CLEAN(*h);
 }
 
-// Every failure returns nil with the Part's error word (or the earlier word
-// where the Part leaves it alone), and leaves no lock, bounds rectangle or
+// Every failure returns nil with its error word (or the earlier word
+// where the failure leaves it alone), and leaves no lock, bounds rectangle or
 // result picture behind.
 TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
     constexpr intptr_t kEarlier = 99;

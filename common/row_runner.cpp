@@ -30,12 +30,22 @@ class WorkerPool {
         }
         // One job at a time. A job started while another runs (from a progress
         // call made inside a job, or from another thread) runs on its own
-        // calling thread rather than wait for the pool.
+        // calling thread rather than wait for the pool. The thread that holds
+        // the job lock must not try it again (undefined for std::mutex).
+        static thread_local bool tRunningJob = false;
+        if (tRunningJob) {
+            work();
+            return;
+        }
         std::unique_lock<std::mutex> jobLock(jobMutex_, std::try_to_lock);
         if (!jobLock.owns_lock()) {
             work();
             return;
         }
+        tRunningJob = true;
+        struct JobEnd {
+            ~JobEnd() { tRunningJob = false; }
+        } jobEnd;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             work_ = &work;

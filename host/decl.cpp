@@ -1,6 +1,7 @@
 #include "decl.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace kxhost {
@@ -191,12 +192,14 @@ std::optional<long long> ParseXojoInteger(std::string_view text) {
         if (!base) return std::nullopt;
         i += 2;
     }
-    if (i >= s.size()) return std::nullopt;
+    // strtoull would also take blanks, a second sign, and wrap or saturate.
+    if (i >= s.size() || !std::isalnum(static_cast<unsigned char>(s[i]))) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     unsigned long long v = std::strtoull(s.c_str() + i, &end, base);
-    if (*end != '\0') return std::nullopt;
-    long long r = static_cast<long long>(v);
-    return negative ? -r : r;
+    if (*end != '\0' || errno == ERANGE) return std::nullopt;
+    // Negated in unsigned arithmetic: "-9223372036854775808" is Int64's least.
+    return static_cast<long long>(negative ? 0ull - v : v);
 }
 
 }  // namespace kxhost

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #ifndef KX_PLUGIN_DIR
 #define KX_PLUGIN_DIR "plugins"
@@ -21,12 +23,45 @@ namespace kxhost {
 namespace {
 
 constexpr uint64_t kObjectMagic = 0x4b78486f73744f62ull;  // "KxHostOb"
+// Marks an object whose destructors are running: a retain or release then
+// would free it twice.
+constexpr uint64_t kDyingMagic = ~kObjectMagic;
 constexpr size_t kHeaderSize = (sizeof(REALobjectStruct) + 15) & ~size_t(15);
+
+size_t AlignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 
 thread_local Host* tActive = nullptr;
 std::atomic<Host*> gLastActive{nullptr};
 
-size_t AlignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+// Every live object of every host, so that a pointer a plug-in hands in is
+// looked up rather than read: a released or foreign pointer must give a
+// recorded fault, not a read of freed memory. Never torn down: hosts may die
+// during static destruction.
+std::mutex gObjectsMutex;
+std::unordered_map<const REALobjectStruct*, Host*>& Objects() {
+    static auto* objects = new std::unordered_map<const REALobjectStruct*, Host*>();
+    return *objects;
+}
+
+// Lays out `cls` and its superclasses; a chain longer than `depth` classes
+// loops and never lays out.
+bool LayOutChain(const Host& host, ClassInfo* cls, size_t depth) {
+    if (cls->laidOut) return true;
+    if (depth == 0) return false;
+    size_t offset = kHeaderSize;
+    if (cls->def->superName && *cls->def->superName) {
+        ClassInfo* super = host.FindClass(cls->def->superName);
+        if (!super || !LayOutChain(host, super, depth - 1)) return false;
+        cls->super = super;
+        offset = AlignUp(super->totalSize, alignof(void*));
+    }
+    cls->dataOffset = offset;
+    cls->totalSize = offset + cls->def->dataSize;
+    cls->def->forSystemUse = offset;
+    cls->laidOut = true;
+    return true;
+}
+
 
 std::string StripQualifier(std::string_view type, const ClassInfo* context) {
     size_t dot = type.rfind('.');
@@ -178,8 +213,10 @@ Host::ActiveScope::~ActiveScope() { tActive = previous_; }
 Host* Host::Active() { return tActive ? tActive : gLastActive.load(); }
 
 Host* Host::FromObject(REALobject o) {
-    if (!o || o->magic != kObjectMagic) return nullptr;
-    return o->host;
+    if (!o) return nullptr;
+    std::lock_guard<std::mutex> lock(gObjectsMutex);
+    auto it = Objects().find(o);
+    return it == Objects().end() ? nullptr : it->second;
 }
 
 extern "C" void* KxHostResolve(const char* name) {
@@ -207,6 +244,10 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
 Host::~Host() {
     // Plug-in copies stay mapped: a plug-in may keep threads or caches for the
     // process. Objects still alive are freed without running plug-in code.
+    {
+        std::lock_guard<std::mutex> lock(gObjectsMutex);
+        for (REALobject o : live_) Objects().erase(o);
+    }
     for (REALobject o : live_) std::free(o);
     if (gLastActive.load() == this) gLastActive.store(nullptr);
     if (tActive == this) tActive = nullptr;
@@ -434,22 +475,9 @@ std::vector<std::string> Host::Registrations(std::string_view plugin) const {
     return out;
 }
 
-// A superclass's data lies directly before the subclass's own.
-bool Host::LayOut(ClassInfo* cls) {
-    if (cls->laidOut) return true;
-    size_t offset = kHeaderSize;
-    if (cls->def->superName && *cls->def->superName) {
-        ClassInfo* super = FindClass(cls->def->superName);
-        if (!super || super == cls || !LayOut(super)) return false;
-        cls->super = super;
-        offset = AlignUp(super->totalSize, alignof(void*));
-    }
-    cls->dataOffset = offset;
-    cls->totalSize = offset + cls->def->dataSize;
-    cls->def->forSystemUse = offset;
-    cls->laidOut = true;
-    return true;
-}
+// A superclass's data lies directly before the subclass's own. A chain of
+// superclasses that comes back on itself (A of B, B of A) never lays out.
+bool Host::LayOut(ClassInfo* cls) { return LayOutChain(*this, cls, classes_.size()); }
 
 TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context) {
     static const std::map<std::string, TypeKind> intrinsic = {
@@ -502,6 +530,8 @@ std::vector<std::string> Host::DeclarationProblems() const {
         std::string where = c->plugin + " " + c->name;
         if (c->def->superName && *c->def->superName && !FindClass(c->def->superName))
             problems.push_back(where + ": unknown superclass " + c->def->superName);
+        else if (!c->laidOut)
+            problems.push_back(where + ": superclass chain does not end");
         if (c->def->interfaces && *c->def->interfaces) {
             std::string list = c->def->interfaces;
             size_t start = 0;
@@ -550,6 +580,10 @@ REALobject Host::NewInstance(ClassInfo* cls) {
     o->cls = cls;
     new (&o->refs) std::atomic<int64_t>(1);
     live_.insert(o);
+    {
+        std::lock_guard<std::mutex> lock(gObjectsMutex);
+        Objects()[o] = this;
+    }
     std::vector<ClassInfo*> chain;
     for (ClassInfo* c = cls; c; c = c->super) chain.push_back(c);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -576,6 +610,10 @@ void Host::Retain(REALobject o) {
         Fault("retain of an object that is not alive");
         return;
     }
+    if (o->magic == kDyingMagic) {
+        Fault("retain of an object in its destructor");
+        return;
+    }
     o->refs.fetch_add(1);
 }
 
@@ -584,11 +622,20 @@ void Host::Release(REALobject o) {
         Fault("release of an object that is not alive");
         return;
     }
+    if (o->magic == kDyingMagic) {
+        Fault("release of an object in its destructor");
+        return;
+    }
     if (o->refs.fetch_sub(1) != 1) return;
+    o->magic = kDyingMagic;
     ActiveScope scope(this);
     for (ClassInfo* c = o->cls; c; c = c->super)
         if (c->def->destructor) reinterpret_cast<void (*)(REALobject)>(c->def->destructor)(o);
     live_.erase(o);
+    {
+        std::lock_guard<std::mutex> lock(gObjectsMutex);
+        Objects().erase(o);
+    }
     o->magic = 0;
     std::free(o);
 }

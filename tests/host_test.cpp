@@ -1,6 +1,10 @@
 // The stand-in host itself: declarations, loading, objects and accounting.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "host/arrays.h"
+#include "host/picture.h"
 #include "test_support.h"
 
 using kxhost::Host;
@@ -56,6 +60,11 @@ TEST(Declarations, XojoIntegerConstants) {
     EXPECT_EQ(kxhost::ParseXojoInteger("20"), 20);
     EXPECT_FALSE(kxhost::ParseXojoInteger("&q1"));
     EXPECT_FALSE(kxhost::ParseXojoInteger("1x"));
+    EXPECT_EQ(kxhost::ParseXojoInteger("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(kxhost::ParseXojoInteger("&hFFFFFFFFFFFFFFFF"), -1);
+    // Out of range or with a second sign: no value rather than a wrapped one.
+    for (const char* bad : {"99999999999999999999", "--1", "-+1", "&h-1", "&h+1", "-"})
+        EXPECT_FALSE(kxhost::ParseXojoInteger(bad)) << bad;
 }
 
 namespace {
@@ -180,6 +189,99 @@ TEST_F(HostObjects, DeclarationCheckReportsMalformedAndUnknown) {
     EXPECT_TRUE(mentions("cannot parse \"Twice(x Integer) as Integer\""));
     EXPECT_TRUE(mentions("unknown superclass NoSuchBase"));
     EXPECT_TRUE(mentions("unknown interface \"IGraphicsEffect\""));
+}
+
+TEST_F(HostObjects, SuperclassLoopLaysOutNothing) {
+    Host h;
+    REALclassDefinition a = {.version = kCurrentREALControlVersion, .name = "TestLoopA", .superName = "TestLoopB"};
+    REALclassDefinition b = {.version = kCurrentREALControlVersion, .name = "TestLoopB", .superName = "TestLoopA"};
+    h.RegisterClassFromPlugin(&a);
+    h.RegisterClassFromPlugin(&b);
+    EXPECT_FALSE(h.NewInstance("TestLoopA"));
+    EXPECT_FALSE(h.NewInstance("TestLoopB"));
+    auto problems = h.DeclarationProblems();
+    EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                            [](const std::string& p) { return p.find("superclass chain does not end") !=
+                                                              std::string::npos; }),
+              2);
+    EXPECT_HOST_CLEAN(h);
+}
+
+namespace {
+
+Host* gSelfTouchingHost;
+
+// A destructor that takes and drops a reference to the dying object.
+void SelfTouchingDestructor(REALobject o) {
+    auto lock = reinterpret_cast<void (*)(REALobject)>(gSelfTouchingHost->Entry("REALLockObject"));
+    auto unlock = reinterpret_cast<void (*)(REALobject)>(gSelfTouchingHost->Entry("REALUnlockObject"));
+    lock(o);
+    unlock(o);
+}
+
+}  // namespace
+
+TEST_F(HostObjects, ReferencesTakenInADestructorAreFaultsNotASecondDestruction) {
+    Host h;
+    gSelfTouchingHost = &h;
+    REALclassDefinition def = {.version = kCurrentREALControlVersion,
+                               .name = "TestSelfTouching",
+                               .destructor = (REALproc)SelfTouchingDestructor};
+    h.RegisterClassFromPlugin(&def);
+    h.Release(h.NewInstance("TestSelfTouching"));
+    EXPECT_EQ(h.LiveObjects(), 0);
+    EXPECT_EQ(h.faults(), (std::vector<std::string>{"retain of an object in its destructor",
+                                                    "release of an object in its destructor"}));
+}
+
+// Entries handed a released object, or a pointer that was never a host
+// object, record a fault without reading through the pointer.
+TEST_F(HostObjects, EntriesGivenADeadOrForeignPointerRecordAFault) {
+    auto h = kxtest::MakeHost({});
+    h->RegisterClassFromPlugin(&gBaseClass);
+    REALobject dead = h->NewInstance("TestBase");
+    REALobject deadPicture = kxhost::NewPicture(*h, 4, 4);
+    REALarray deadArray = kxhost::NewIntegerArray(*h, 3);
+    ASSERT_TRUE(dead && deadPicture && deadArray);
+    REALclassRef base = reinterpret_cast<REALclassRef>(h->FindClass("TestBase"));
+    h->Release(dead);
+    h->Release(deadPicture);
+    h->Release(reinterpret_cast<REALobject>(deadArray));
+    auto foreign = std::make_unique<uint32_t>(0);  // smaller than an object header
+    REALobject foreignObject = reinterpret_cast<REALobject>(foreign.get());
+
+    auto unlock = reinterpret_cast<void (*)(REALobject)>(h->Entry("REALUnlockObject"));
+    auto lock = reinterpret_cast<void (*)(REALobject)>(h->Entry("REALLockObject"));
+    auto data = reinterpret_cast<void* (*)(REALobject, REALclassRef)>(h->Entry("PluginGetPluginData"));
+    auto method = reinterpret_cast<REALproc (*)(REALobject, const char*)>(h->Entry("REALLoadObjectMethod"));
+    auto prop = reinterpret_cast<bool (*)(REALobject, const char*, RBInteger*)>(h->Entry("REALGetPropValueInteger"));
+    auto lockPicture =
+        reinterpret_cast<void (*)(REALobject, REALpictureDescription*)>(h->Entry("lockPictureDescription"));
+    auto unlockPicture = reinterpret_cast<void (*)(REALobject)>(h->Entry("unlockPictureDescription"));
+    auto setElement = reinterpret_cast<void (*)(REALarray, RBInteger, RBInteger)>(h->Entry("PluginIntegerArraySetProc"));
+    for (REALobject o : {dead, foreignObject, deadPicture}) {
+        Host::ActiveScope scope(h.get());
+        size_t faults = h->faults().size();
+        unlock(o);
+        lock(o);
+        EXPECT_FALSE(data(o, base));
+        EXPECT_FALSE(method(o, "Twice(x as Integer) as Integer"));
+        RBInteger value = 0;
+        EXPECT_FALSE(prop(o, "Value", &value));
+        REALpictureDescription d;
+        lockPicture(o, &d);
+        EXPECT_FALSE(d.pictureData);
+        unlockPicture(o);
+        setElement(reinterpret_cast<REALarray>(o), 0, 1);
+        EXPECT_EQ(h->faults().size() - faults, 8u);
+    }
+    {
+        Host::ActiveScope scope(h.get());
+        setElement(deadArray, 0, 1);
+    }
+    EXPECT_EQ(h->faults().back(), "PluginIntegerArraySetProc: not a live Integer array");
+    EXPECT_EQ(h->LiveObjects(), 0);
+    EXPECT_EQ(h->OpenPictureLocks(), 0);
 }
 
 TEST(HostPlugins, EveryBuiltPlugInLoadsAndItsDeclarationsResolve) {

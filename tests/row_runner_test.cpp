@@ -78,3 +78,36 @@ TEST(RowRunner, RangesCoverEveryIndexOnce) {
         for (int64_t i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << i;
     }
 }
+
+// A progress call that runs rows itself (what Xojo code may do from its
+// handler) gets a complete run of its own, inside the outer one's job.
+TEST(RowRunner, RunStartedFromAProgressCallCompletes) {
+    for (RowSplit split : {RowSplit{16, 1}, RowSplit{4, 7}}) {
+        RowLog outer(200);
+        std::vector<std::unique_ptr<RowLog>> inner;
+        RunRowsSplit(
+            split, 200,
+            [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) outer.done[y]++;
+            },
+            40,
+            [&](int32_t) {
+                inner.push_back(std::make_unique<RowLog>(100));
+                RowLog& run = *inner.back();
+                RunRowsSplit(
+                    split, 100,
+                    [&](int32_t first, int32_t end) {
+                        for (int32_t y = first; y < end; ++y) run.done[y]++;
+                    },
+                    20, Record, reinterpret_cast<REALobject>(&run), 100);
+            });
+        for (int32_t y = 0; y < 200; ++y) ASSERT_EQ(outer.done[y].load(), 1) << y;
+        ASSERT_EQ(inner.size(), 5u);
+        for (const auto& run : inner) {
+            for (int32_t y = 0; y < 100; ++y) ASSERT_EQ(run->done[y].load(), 1) << y;
+            EXPECT_EQ(run->calls.size(), 5u);
+            EXPECT_TRUE(run->inOrder);
+            EXPECT_TRUE(run->onCaller);
+        }
+    }
+}

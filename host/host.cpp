@@ -84,6 +84,13 @@ bool SameParams(const Declaration& want, const Declaration& have, const ClassInf
     return true;
 }
 
+// Results match as parameters do; overloads never differ by result alone, but
+// a binding with another result type would be called through the wrong type.
+bool SameResult(const Declaration& want, const Declaration& have, const ClassInfo* context) {
+    return want.returnArray == have.returnArray &&
+           StripQualifier(want.returnType, context) == StripQualifier(have.returnType, context);
+}
+
 const EnumInfo* FindEnum(const Host& host, std::string_view type, const ClassInfo* context) {
     size_t dot = type.rfind('.');
     if (dot != std::string_view::npos) {
@@ -341,7 +348,9 @@ const GlobalMethod* Host::FindGlobalMethod(std::string_view declaration) const {
     auto want = ParseDeclaration(declaration);
     if (!want) return nullptr;
     for (const GlobalMethod& g : globalMethods_)
-        if (EqualsIgnoreCase(g.decl.name, want->name) && SameParams(*want, g.decl, nullptr)) return &g;
+        if (EqualsIgnoreCase(g.decl.name, want->name) && SameParams(*want, g.decl, nullptr) &&
+            SameResult(*want, g.decl, nullptr))
+            return &g;
     return nullptr;
 }
 
@@ -672,16 +681,24 @@ const MethodInfo* Host::FindMethod(ClassInfo* cls, std::string_view declaration,
     Declaration getterForm = *want;
     bool assigns = !want->params.empty() && want->params.back().assigns;
     if (assigns) getterForm.params.pop_back();
+    if (assigns) {
+        getterForm.returnType = want->params.back().type;
+        getterForm.returnArray = want->params.back().array;
+    }
     for (ClassInfo* c = cls; c; c = c->super) {
         for (const MethodInfo& m : c->methods) {
             if (!EqualsIgnoreCase(m.decl.name, want->name)) continue;
-            if (SameParams(*want, m.decl, c)) return &m;
+            if (SameParams(*want, m.decl, c) && SameResult(*want, m.decl, c)) return &m;
             // An assignable method: "Name(args, assigns v as T)" finds the setter
             // of "Name(args) as T".
-            if ((assigns || wantSetter) && m.def->setterFunction && SameParams(getterForm, m.decl, c)) return &m;
+            if ((assigns || wantSetter) && m.def->setterFunction && SameParams(getterForm, m.decl, c) &&
+                SameResult(getterForm, m.decl, c))
+                return &m;
         }
         for (const MethodInfo& m : c->sharedMethods)
-            if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c)) return &m;
+            if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c) &&
+                SameResult(*want, m.decl, c))
+                return &m;
     }
     return nullptr;
 }
@@ -691,7 +708,9 @@ const MethodInfo* Host::FindModuleMethod(std::string_view module, std::string_vi
     auto want = ParseDeclaration(declaration);
     if (!mod || !want) return nullptr;
     for (const MethodInfo& m : mod->methods)
-        if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, nullptr)) return &m;
+        if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, nullptr) &&
+            SameResult(*want, m.decl, nullptr))
+            return &m;
     return nullptr;
 }
 
@@ -798,7 +817,8 @@ Value Host::CallSharedV(std::string_view className, std::string_view declaration
     if (!want) Misuse("bad declaration " + std::string(declaration));
     for (ClassInfo* c = cls; c; c = c->super)
         for (const MethodInfo& m : c->sharedMethods)
-            if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c))
+            if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c) &&
+                SameResult(*want, m.decl, c))
                 return Invoke(m.def->function, m.decl, c, nullptr, false, args);
     Misuse("no shared method \"" + std::string(declaration) + "\" on " + std::string(className));
 }

@@ -191,6 +191,52 @@ TEST_F(HostObjects, DeclarationCheckReportsMalformedAndUnknown) {
     EXPECT_TRUE(mentions("unknown interface \"IGraphicsEffect\""));
 }
 
+namespace {
+
+double LevelGet(REALobject, RBInteger i) { return static_cast<double>(i) / 2; }
+void LevelSet(REALobject, RBInteger, double) {}
+
+}  // namespace
+
+// Bound by declaration, a member's result type counts as its parameters do: a
+// pointer bound under another result (or assigned type) would be called
+// through the wrong type.
+TEST_F(HostObjects, BindingMatchesResultAndAssignedTypes) {
+    auto h = kxtest::MakeHost({});
+    static const REALmethodDefinition methods[] = {
+        {(REALproc)LevelGet, (REALproc)LevelSet, "Level(i as Integer) as Double", 0, 0, nullptr},
+    };
+    REALclassDefinition def = {.version = kCurrentREALControlVersion,
+                               .name = "TestLevels",
+                               .methods = methods,
+                               .methodCount = 1};
+    h->RegisterClassFromPlugin(&def);
+    h->RegisterClassFromPlugin(&gBaseClass);
+    h->RegisterClassFromPlugin(&gDerivedClass);
+    kxhost::Ref levels(*h, h->NewInstance("TestLevels"));
+    kxhost::Ref derived(*h, h->NewInstance("TestDerived"));
+    auto load = reinterpret_cast<REALproc (*)(REALobject, const char*)>(h->Entry("REALLoadObjectMethod"));
+    struct Case {
+        REALobject o;
+        const char* declaration;
+        REALproc want;
+    };
+    const Case cases[] = {
+        {derived, "Twice(x as Integer) as Integer", (REALproc)DerivedTwice},
+        {derived, "Twice(x as Integer) as Double", nullptr},
+        {derived, "Twice(x as Integer)", nullptr},
+        {derived, "Twice(x as Integer) as Integer()", nullptr},
+        {levels, "Level(i as Integer) as Double", (REALproc)LevelGet},
+        {levels, "Level(i as Integer, assigns v as Double)", (REALproc)LevelSet},
+        {levels, "Level(i as Integer, assigns v as Integer)", nullptr},
+        {levels, "Level(i as Integer) as Integer", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(load(c.o, c.declaration), c.want) << c.declaration;
+    levels.Reset();
+    derived.Reset();
+    EXPECT_HOST_CLEAN(*h);
+}
+
 TEST_F(HostObjects, SuperclassLoopLaysOutNothing) {
     Host h;
     REALclassDefinition a = {.version = kCurrentREALControlVersion, .name = "TestLoopA", .superName = "TestLoopB"};

@@ -823,7 +823,7 @@ Value Host::CallSharedV(std::string_view className, std::string_view declaration
     Misuse("no shared method \"" + std::string(declaration) + "\" on " + std::string(className));
 }
 
-static const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name) {
+const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name) {
     for (ClassInfo* c = cls; c; c = c->super)
         for (const PropertyInfo& p : c->properties)
             if (p.def->name && EqualsIgnoreCase(p.def->name, name)) return &p;

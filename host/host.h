@@ -292,6 +292,9 @@ class Host {
 enum class TypeKind { Void, I8, I16, I32, I64, U8, U16, U32, U64, Single, Double, Boolean, Color, Pointer, Unknown };
 TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context);
 
+// A property of the class or a superclass, by name; nil when there is none.
+const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name);
+
 // Holds one reference to a host object and releases it at scope end.
 class Ref {
    public:

@@ -96,33 +96,49 @@ void UnlockObject(REALobject o) {
     if (Usable(h, o, "REALUnlockObject")) h->Release(o);
 }
 
+// The property's type is checked before its getter runs: a getter that makes
+// a new object (or String) for a caller that cannot take it would leak it.
 template <class T>
-bool GetProp(REALobject o, const char* name, T* out, bool (*accept)(const Value&)) {
+bool GetProp(REALobject o, const char* name, T* out, bool (*accept)(const Host&, const PropertyInfo&)) {
     Host* h = HostFor(o);
     if (!Usable(h, o, "REALGetPropValue") || !name || !out) return false;
+    const PropertyInfo* p = FindProperty(h->ClassOf(o), name);
+    if (!p || !p->def->type || !accept(*h, *p)) return false;
     try {
         Value v = h->Get(o, name);
-        if (!accept(v)) return false;
         if constexpr (std::is_same_v<T, REALobject>) *out = v.Object();
         else if constexpr (std::is_same_v<T, bool>) *out = v.Boolean();
         else *out = static_cast<T>(v.Integer());
         return true;
     } catch (const std::exception&) {
-        return false;  // no such property, or not readable
+        return false;  // not readable
     }
 }
 
+TypeKind PropertyKind(const Host& h, const PropertyInfo& p) { return ClassifyType(h, p.def->type, p.owner); }
+
 bool GetPropInteger(REALobject o, const char* name, RBInteger* out) {
-    return GetProp(o, name, out, [](const Value& v) { return v.kind() == Value::Kind::Integer; });
+    return GetProp(o, name, out, [](const Host& h, const PropertyInfo& p) {
+        switch (PropertyKind(h, p)) {
+            case TypeKind::I8: case TypeKind::I16: case TypeKind::I32: case TypeKind::I64:
+            case TypeKind::U8: case TypeKind::U16: case TypeKind::U32: case TypeKind::U64:
+            case TypeKind::Color: return true;
+            default: return false;
+        }
+    });
 }
 
 bool GetPropBool(REALobject o, const char* name, bool* out) {
-    return GetProp(o, name, out, [](const Value& v) { return v.kind() == Value::Kind::Boolean; });
+    return GetProp(o, name, out,
+                   [](const Host& h, const PropertyInfo& p) { return PropertyKind(h, p) == TypeKind::Boolean; });
 }
 
-// The caller receives one reference on a non-nil object.
+// The caller receives one reference on a non-nil object. Only properties of a
+// class or interface type hold objects (a String or Ptr does not).
 bool GetPropObject(REALobject o, const char* name, REALobject* out) {
-    return GetProp(o, name, out, [](const Value& v) { return v.kind() == Value::Kind::Pointer || v.IsNil(); });
+    return GetProp(o, name, out, [](const Host& h, const PropertyInfo& p) {
+        return PropertyKind(h, p) == TypeKind::Pointer && (h.FindClass(p.def->type) || h.FindInterface(p.def->type));
+    });
 }
 
 }  // namespace

@@ -237,6 +237,33 @@ TEST_F(HostObjects, BindingMatchesResultAndAssignedTypes) {
     EXPECT_HOST_CLEAN(*h);
 }
 
+// A property read as the wrong kind fails before its getter runs, so that a
+// getter that makes an object leaves nothing behind.
+TEST(HostProperties, ValuesByNameOnlyOfTheirOwnKind) {
+    auto h = kxtest::MakeHost({});
+    kxhost::Ref picture(*h, kxhost::NewAlphaPicture(*h, 3, 2));
+    auto integer = reinterpret_cast<bool (*)(REALobject, const char*, RBInteger*)>(h->Entry("REALGetPropValueInteger"));
+    auto boolean = reinterpret_cast<bool (*)(REALobject, const char*, bool*)>(h->Entry("REALGetPropValueBool"));
+    auto object = reinterpret_cast<bool (*)(REALobject, const char*, REALobject*)>(h->Entry("REALGetPropValueObject"));
+    RBInteger n = 0;
+    bool b = false;
+    REALobject g = nullptr;
+    EXPECT_TRUE(integer(picture, "width", &n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(boolean(picture, "HasAlphaChannel", &b));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(integer(picture, "Graphics", &n));
+    EXPECT_FALSE(boolean(picture, "Graphics", &b));
+    EXPECT_FALSE(object(picture, "Width", &g));
+    EXPECT_FALSE(integer(picture, "NoSuchProperty", &n));
+    ASSERT_TRUE(object(picture, "Graphics", &g));
+    EXPECT_TRUE(h->IsA(g, "Graphics"));
+    EXPECT_EQ(h->RefCount(g), 1);
+    h->Release(g);
+    picture.Reset();
+    EXPECT_HOST_CLEAN(*h);
+}
+
 TEST_F(HostObjects, SuperclassLoopLaysOutNothing) {
     Host h;
     REALclassDefinition a = {.version = kCurrentREALControlVersion, .name = "TestLoopA", .superName = "TestLoopB"};

@@ -2,6 +2,7 @@
 // into a buffer of its size that already exists (one thread, plain memcpy),
 // and the same copy into a new picture, which every effect that returns a new
 // picture pays for.
+#include <cstring>
 #include <vector>
 
 #include "bench_support.h"

@@ -1,7 +1,5 @@
 #include "module_effect.h"
 
-#include <cstring>
-
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        int32_t resultDepth) {
     return BeginModuleEffect(call, src, mask, progress, ModuleEffectFrame{.resultDepth = resultDepth});

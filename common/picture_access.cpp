@@ -1,7 +1,5 @@
 #include "picture_access.h"
 
-#include <cstring>
-
 #include "sdk/plugin_frame.h"
 
 REALclassRef PictureRef = nullptr;

@@ -283,9 +283,6 @@ class Host {
     std::vector<std::pair<std::string, std::function<int64_t()>>> counters_;
     std::map<void (*)(), std::shared_ptr<void>> services_;
     std::vector<void*> handles_;
-
-    friend REALobject NewObjectEntry(REALclassRef);
-    friend void ReleaseObject(Host*, REALobject);
 };
 
 // Classifies a Xojo type name for calls ("Integer", "Single", "Picture" ...).

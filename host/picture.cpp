@@ -1,8 +1,6 @@
 #include "picture.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 
 #include "buffers.h"
 #include "graphics.h"

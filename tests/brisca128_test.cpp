@@ -1,6 +1,5 @@
 // Point, Rect and UInt8Range through the host, as Xojo code calls them.
 #include <array>
-#include <cstddef>
 #include <functional>
 #include <limits>
 

@@ -1,6 +1,5 @@
 // The stand-in host itself: declarations, loading, objects and accounting.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "host/arrays.h"

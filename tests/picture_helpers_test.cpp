@@ -1,6 +1,5 @@
 // The shared picture helpers, called through a test plug-in the way effects
 // call them.
-#include <cstring>
 
 #include "host/picture.h"
 #include "test_support.h"

@@ -1,6 +1,5 @@
 // kxsuite: loads every built plug-in into the stand-in host.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 

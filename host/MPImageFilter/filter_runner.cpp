@@ -1,7 +1,6 @@
 #include "filter_runner.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/picture_access.h"
 #include "common/row_runner.h"

@@ -1,5 +1,4 @@
 // RawBitmap: a pixel buffer in a host MemoryBlock, in one of thirteen layouts.
-#include <cstddef>
 
 #include "common/picture_access.h"
 #include "raw_bitmap_glue.h"

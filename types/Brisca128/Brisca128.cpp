@@ -1,8 +1,10 @@
 // Definition tables of Point, Rect and UInt8Range, and the plug-in entry.
 #include "Brisca128.h"
 
-#include <cstddef>
 #include <initializer_list>
+
+#include "sdk/plugin_frame.h"
+#include "types/rect_data.h"
 
 namespace {
 

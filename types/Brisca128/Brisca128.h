@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "sdk/plugin_frame.h"
-#include "types/rect_data.h"
+#include "sdk/xojo_plugin.h"
 
 struct PointData {
     RBInteger x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Brisca128.h"
+#include "types/rect_data.h"
 
 REALclassRef gPointRef = nullptr;
 REALclassRef gRectRef = nullptr;

@@ -2,7 +2,7 @@
 // touches the host.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
 #include "types/polygonf_data.h"
 

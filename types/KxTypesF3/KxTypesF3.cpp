@@ -1,7 +1,7 @@
 // Definition table of VectorF_3D, and the plug-in entry.
 #include "KxTypesF3.h"
 
-#include <cstddef>
+#include "sdk/plugin_frame.h"
 
 namespace {
 

@@ -2,9 +2,7 @@
 // free functions the table points at, and the arithmetic they share.
 #pragma once
 
-#include <cstdint>
-
-#include "sdk/plugin_frame.h"
+#include "sdk/xojo_plugin.h"
 
 struct VectorF3Data {
     float x;

@@ -46,7 +46,7 @@ const REALmethodDefinition PolygonFMethods[] = {
     KX_METHOD(Polygon_Offset, "Offset(dx as Single, dy as Single)", F),
     KX_METHOD(Polygon_OffsetPoint, "Offset(pt as PointF)", F),
     KX_METHOD(Polygon_Inset, "Inset(distance as Single)", F),
-    KX_METHOD(Polygon_Bounds, "Bounds() as RectF", F),
+    KX_METHOD(PolygonF_Bounds, "Bounds() as RectF", F),
     KX_METHOD(Polygon_Contains, "Contains(x as Single, y as Single) as Boolean", F),
     KX_METHOD(Polygon_ContainsPoint, "Contains(pt as PointF) as Boolean", F),
     KX_METHOD(Polygon_Area, "Area() as Single", F),

@@ -254,7 +254,7 @@ void Polygon_OffsetPoint(REALobject self, REALobject pt) {
 
 void Polygon_Inset(REALobject self, float distance) { PolygonF_Inset(PolygonOf(self), distance); }
 
-REALobject Polygon_Bounds(REALobject self) { return NewForeign(gRectRef, "RectF", BoundsOf(PolygonOf(self))); }
+REALobject PolygonF_Bounds(REALobject self) { return NewForeign(gRectRef, "RectF", BoundsOf(PolygonOf(self))); }
 
 bool Polygon_Contains(REALobject self, float x, float y) { return PolygonF_Contains(PolygonOf(self), x, y); }
 

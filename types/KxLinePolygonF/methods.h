@@ -39,7 +39,7 @@ void Polygon_Add(REALobject self, float x, float y);
 void Polygon_Offset(REALobject self, float dx, float dy);
 void Polygon_OffsetPoint(REALobject self, REALobject pt);
 void Polygon_Inset(REALobject self, float distance);
-REALobject Polygon_Bounds(REALobject self);
+REALobject PolygonF_Bounds(REALobject self);
 bool Polygon_Contains(REALobject self, float x, float y);
 bool Polygon_ContainsPoint(REALobject self, REALobject pt);
 float Polygon_Area(REALobject self);

@@ -1,8 +1,6 @@
 // The host entry "RuntimeGraphicsDrawPicture".
 #include <cairo.h>
 
-#include <cstring>
-
 #include "host/picture.h"
 #include "test_support.h"
 
@@ -13,11 +11,7 @@ namespace {
 using DrawPictureEntry = void (*)(REALobject, REALobject, RBInteger, RBInteger, RBInteger, RBInteger, RBInteger,
                                   RBInteger, RBInteger, RBInteger);
 
-uint32_t PixelAt(kxhost::Host& h, REALobject pic, int x, int y) {
-    uint32_t v = 0;
-    std::memcpy(&v, kxhost::PicturePixel(h, pic, x, y), 4);
-    return v & 0xFFFFFF;
-}
+uint32_t PixelAt(kxhost::Host& h, REALobject pic, int x, int y) { return kxtest::PixelWord(h, pic, x, y) & 0xFFFFFF; }
 
 }  // namespace
 
@@ -28,11 +22,8 @@ TEST(DrawPicture, OwnSizeAndSourceRectangle) {
     {
         Ref source(h, kxhost::NewPicture(h, 3, 2, 32));
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) {
-                uint32_t v = 0xFF000000u | static_cast<uint32_t>(0x10 * (y * 3 + x + 1));
-                std::memcpy(kxhost::PicturePixel(h, source, x, y), &v, 4);
-            }
-        cairo_surface_mark_dirty(kxhost::PictureSurface(h, source));
+            for (int x = 0; x < 3; ++x)
+                kxtest::SetPixelWord(h, source, x, y, 0xFF000000u | static_cast<uint32_t>(0x10 * (y * 3 + x + 1)));
         Ref target(h, kxhost::NewPicture(h, 6, 5, 32));
         Ref g(h, h.Get(target, "Graphics"));
         kxhost::Host::ActiveScope scope(&h);

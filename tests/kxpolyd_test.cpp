@@ -2,7 +2,6 @@
 // painted cell by cell through the polygon's own fill routine.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@ namespace {
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::PixelWord;
+using kxtest::SetPixelWord;
 
 constexpr const char* kApply = "Apply(source as Picture,polygon as PolygonF) as Picture";
 
@@ -34,12 +35,6 @@ REALobject MakePolygon(Host& h, const std::vector<Corner>& corners) {
     return p;
 }
 
-uint32_t Word(Host& h, REALobject pic, int x, int y) {
-    uint32_t w;
-    std::memcpy(&w, kxhost::PicturePixel(h, pic, x, y), 4);
-    return w;
-}
-
 // Every source word is distinct and names its pixel: column in bits 0-11, row
 // in bits 12-23, and a check byte on top (0 at the origin, so a fourth byte of
 // 0 must come through unchanged too).
@@ -56,17 +51,13 @@ bool Decode(uint32_t w, int* x, int* y) {
 REALobject NumberedSource(Host& h, int width, int height) {
     REALobject pic = kxhost::NewPicture(h, width, height, 32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint32_t w = CodeFor(x, y);
-            std::memcpy(kxhost::PicturePixel(h, pic, x, y), &w, 4);
-        }
-    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
+        for (int x = 0; x < width; ++x) SetPixelWord(h, pic, x, y, CodeFor(x, y));
     return pic;
 }
 
 uint32_t BlankWord(Host& h) {
     Ref blank(h, kxhost::NewPicture(h, 1, 1, 32));
-    return Word(h, blank, 0, 0);
+    return PixelWord(h, blank, 0, 0);
 }
 
 intptr_t& FilterError(Host& h, REALobject effect) {
@@ -186,7 +177,7 @@ TEST(ShapeDistort, MapsCellsWhereTheBoundsPutThem) {
             for (int X = 0; X < c.dstW; ++X) {
                 int x, y;
                 uint32_t want = c.from(X, Y, &x, &y) ? CodeFor(x, y) : blank;
-                uint32_t got = Word(*h, out, X, Y);
+                uint32_t got = PixelWord(*h, out, X, Y);
                 if (got != want && ++mismatches <= 5)
                     ADD_FAILURE() << "result (" << X << ", " << Y << "): " << std::hex << got << " want " << want;
             }
@@ -251,7 +242,7 @@ TEST(ShapeDistort, OneThreadAndManyGiveTheSameResult) {
         std::vector<uint32_t> words;
         if (out)
             for (int y = 0; y < 512; ++y)
-                for (int x = 0; x < 512; ++x) words.push_back(Word(*h, out, x, y));
+                for (int x = 0; x < 512; ++x) words.push_back(PixelWord(*h, out, x, y));
         out.Reset();
         effect.Reset();
         src.Reset();
@@ -307,7 +298,7 @@ TEST(ShapeDistort, OneThreadPaintsEveryCellAsMapped) {
             int mismatches = 0;
             for (int Y = 0; Y < ht; ++Y)
                 for (int X = 0; X < w; ++X) {
-                    uint32_t got = Word(*h, out, X, Y), expected = want[static_cast<size_t>(Y) * w + X];
+                    uint32_t got = PixelWord(*h, out, X, Y), expected = want[static_cast<size_t>(Y) * w + X];
                     if (got != expected && ++mismatches <= 5)
                         ADD_FAILURE() << "result (" << X << ", " << Y << "): " << std::hex << got << " want "
                                       << expected;
@@ -347,7 +338,7 @@ TEST(ShapeDistort, OverlappingCellsLeaveOneWholeSourceWord) {
         int painted = 0, bad = 0;
         for (int Y = 0; Y < ht; ++Y)
             for (int X = 0; X < w; ++X) {
-                uint32_t word = Word(*h, out, X, Y);
+                uint32_t word = PixelWord(*h, out, X, Y);
                 if (word == blank) continue;
                 ++painted;
                 int x, y;

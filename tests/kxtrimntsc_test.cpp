@@ -13,6 +13,8 @@
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::PixelWord;
+using kxtest::SetPixelWord;
 
 namespace {
 
@@ -31,27 +33,17 @@ std::unique_ptr<Host> TrimHost(double version = 2019.0) {
 
 MPImageFilterData* Filter(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter"); }
 
-void SetPixel(Host& h, REALobject pic, int x, int y, uint32_t bgra) {
-    std::memcpy(kxhost::PicturePixel(h, pic, x, y), &bgra, 4);
-}
-
-uint32_t GetPixel(Host& h, REALobject pic, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, kxhost::PicturePixel(h, pic, x, y), 4);
-    return v;
-}
-
 // A picture of one colour (all four bytes given) with a rectangle of another.
 Ref Filled(Host& h, int w, int h_, uint32_t fill) {
     Ref pic(h, kxhost::NewPicture(h, w, h_));
     for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w; ++x) SetPixel(h, pic, x, y, fill);
+        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, fill);
     return pic;
 }
 
 void FillRect(Host& h, REALobject pic, int x0, int y0, int x1, int y1, uint32_t bgra) {
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) SetPixel(h, pic, x, y, bgra);
+        for (int x = x0; x <= x1; ++x) SetPixelWord(h, pic, x, y, bgra);
 }
 
 // Random bytes in all four channels of every pixel.
@@ -59,7 +51,7 @@ Ref Noise(Host& h, int w, int h_, uint32_t seed, int depth = 32) {
     Ref pic(h, kxhost::NewPicture(h, w, h_, depth));
     std::mt19937 rng(seed);
     for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w; ++x) SetPixel(h, pic, x, y, rng());
+        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, rng());
     return pic;
 }
 
@@ -165,7 +157,7 @@ TEST(KxTrimNTSC, TrimCutsToTheBlockWidenedByTheMargin) {
         int wrong = 0;  // all four bytes of every pixel, the fourth included
         for (int y = 0; y < ht; ++y)
             for (int x = 0; x < w; ++x)
-                wrong += GetPixel(*h, out, x, y) != GetPixel(*h, src, x + static_cast<int>(c.bounds[0]),
+                wrong += PixelWord(*h, out, x, y) != PixelWord(*h, src, x + static_cast<int>(c.bounds[0]),
                                                              y + static_cast<int>(c.bounds[1]));
         EXPECT_EQ(wrong, 0) << "margin " << c.margin;
     }
@@ -294,8 +286,8 @@ Ref HalfBlackMask(Host& h, int w, int h_, uint32_t seed) {
     for (int y = 0; y < h_ + 2; ++y)
         for (int x = 0; x < w + 3; ++x) {
             uint32_t r = rng() % 4;
-            if (r < 2) SetPixel(h, mask, x, y, rng() & 0xFF000000);  // black, any fourth byte
-            if (r == 2) SetPixel(h, mask, x, y, 0x00000001u << (8 * (rng() % 3)));
+            if (r < 2) SetPixelWord(h, mask, x, y, rng() & 0xFF000000);  // black, any fourth byte
+            if (r == 2) SetPixelWord(h, mask, x, y, 0x00000001u << (8 * (rng() % 3)));
         }
     return mask;
 }
@@ -308,9 +300,9 @@ int CountNTSCMismatches(Host& h, REALobject src, const std::vector<uint8_t>& src
         for (int x = 0; x < w; ++x) {
             uint32_t s;
             std::memcpy(&s, &srcBefore[4 * (static_cast<size_t>(y) * w + x)], 4);
-            uint32_t m = mask ? GetPixel(h, mask, x, y) : 0;
+            uint32_t m = mask ? PixelWord(h, mask, x, y) : 0;
             uint32_t before = src == out ? s : dstFourthByte;
-            wrong += GetPixel(h, out, x, y) != NTSCOracle(s, before, mask ? &m : nullptr);
+            wrong += PixelWord(h, out, x, y) != NTSCOracle(s, before, mask ? &m : nullptr);
         }
     return wrong;
 }
@@ -324,10 +316,10 @@ TEST(KxTrimNTSC, NTSCClampsAllThreeChannelsWhereTheMaskIsNotBlack) {
     for (int width : {1, 3, 4, 67, 256}) {
         Ref src = Noise(*h, width, 9, width);
         // Every byte value in every channel.
-        for (int x = 0; x < width; ++x) SetPixel(*h, src, x, 0, 0x01010101u * static_cast<uint32_t>(x & 255));
+        for (int x = 0; x < width; ++x) SetPixelWord(*h, src, x, 0, 0x01010101u * static_cast<uint32_t>(x & 255));
         Ref mask = HalfBlackMask(*h, width, 9, width + 100);
         const std::vector<uint8_t> before = Bytes(*h, src);
-        const uint32_t blank = GetPixel(*h, Ref(*h, kxhost::NewPicture(*h, 1, 1)), 0, 0);
+        const uint32_t blank = PixelWord(*h, Ref(*h, kxhost::NewPicture(*h, 1, 1)), 0, 0);
         for (REALobject m : {static_cast<REALobject>(nullptr), mask.get()}) {
             Ref out(*h, h->Call(filter, kNTSCApplyMask, src.get(), m));
             ASSERT_TRUE(out);
@@ -421,8 +413,8 @@ TEST(KxTrimNTSC, NTSCMaskPropertyAndTheSourceMask) {
     EXPECT_EQ(h->RefCount(black), 2);  // the filter holds it
     Ref out(*h, h->Call(filter, kNTSCApply, src.get()));
     ASSERT_TRUE(out);
-    EXPECT_EQ(GetPixel(*h, out, 0, 0) & 0xFFFFFF, 0x1010EBu);
-    EXPECT_EQ(GetPixel(*h, out, 1, 0) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(PixelWord(*h, out, 0, 0) & 0xFFFFFF, 0x1010EBu);
+    EXPECT_EQ(PixelWord(*h, out, 1, 0) & 0xFFFFFF, 0x0000FFu);
     Ref outMask(*h, h->Call(out, "Mask(Create as Boolean) as Picture", false));
     EXPECT_EQ(outMask.get(), srcMask.get());  // IgnoreAlpha False: the source's mask
 
@@ -434,8 +426,8 @@ TEST(KxTrimNTSC, NTSCMaskPropertyAndTheSourceMask) {
     h->Set(filter, "IgnoreAlpha", false);
     Ref other = Filled(*h, 4, 2, 0xFF00FF00);
     h->Call(filter, kNTSCInPlace, other.get());
-    EXPECT_EQ(GetPixel(*h, other, 0, 0) & 0xFFFFFF, 0x10EB10u);
-    EXPECT_EQ(GetPixel(*h, other, 3, 1) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(PixelWord(*h, other, 0, 0) & 0xFFFFFF, 0x10EB10u);
+    EXPECT_EQ(PixelWord(*h, other, 3, 1) & 0xFFFFFF, 0x00FF00u);
     EXPECT_TRUE(h->Call(other, "Mask(Create as Boolean) as Picture", false).IsNil());  // in place: mask untouched
 
     out.Reset();

@@ -8,17 +8,13 @@
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::PixelWord;
+using kxtest::SetPixelWord;
 
 namespace {
 
 constexpr const char* kDepthConstructor = "Constructor(width as Integer, height as Integer, Depth as Integer)";
 constexpr const char* kAlphaConstructor = "Constructor(width as Integer, height as Integer)";
-
-uint32_t Px(Host& h, REALobject pic, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, kxhost::PicturePixel(h, pic, x, y), 4);
-    return v;
-}
 
 }  // namespace
 
@@ -63,9 +59,9 @@ TEST(HostPictures, PropertiesAndFreshPixels) {
             EXPECT_EQ(h.Get(c.pic, "Depth").Integer(), c.depth);
             EXPECT_EQ(h.Get(c.pic, "HasAlphaChannel").Boolean(), c.alpha);
             EXPECT_EQ(h.Get(c.pic, "ImageCount").Integer(), 1);
-            EXPECT_EQ(Px(h, c.pic, 6, 4), c.pixel);
+            EXPECT_EQ(PixelWord(h, c.pic, 6, 4), c.pixel);
         }
-        EXPECT_EQ(Px(h, big, 1999, 1099), 0xFFFFFFFFu);  // a buffer on huge pages
+        EXPECT_EQ(PixelWord(h, big, 1999, 1099), 0xFFFFFFFFu);  // a buffer on huge pages
     }
     EXPECT_HOST_CLEAN(h);
 }
@@ -78,7 +74,7 @@ TEST(HostPictures, MaskIsCreatedOnRequestAndHeldByThePicture) {
         Ref created(h, h.Call(pic, "Mask(Create as Boolean) as Picture", true));
         ASSERT_TRUE(created);
         EXPECT_EQ(h.Get(created, "Width").Integer(), 6);
-        EXPECT_EQ(Px(h, created, 5, 3), 0xFF000000u);  // black: fully the picture
+        EXPECT_EQ(PixelWord(h, created, 5, 3), 0xFF000000u);  // black: fully the picture
         Ref again(h, h.Call(pic, "Mask(Create as Boolean) as Picture", false));
         EXPECT_EQ(again.get(), created.get());
 
@@ -121,16 +117,14 @@ TEST(HostPictures, PNGRoundTrip) {
     {
         Ref pic(h, kxhost::NewPicture(h, 5, 4, 32));
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 5; ++x) {
-                uint32_t v = 0xFF000000u | static_cast<uint32_t>(x * 40 + y * 0x1200 + 0x30000);
-                std::memcpy(kxhost::PicturePixel(h, pic, x, y), &v, 4);
-            }
+            for (int x = 0; x < 5; ++x)
+                SetPixelWord(h, pic, x, y, 0xFF000000u | static_cast<uint32_t>(x * 40 + y * 0x1200 + 0x30000));
         ASSERT_TRUE(kxhost::SavePNG(h, pic, path));
         Ref back(h, kxhost::LoadPNG(h, path));
         ASSERT_TRUE(back);
         EXPECT_FALSE(h.Get(back, "HasAlphaChannel").Boolean());
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(h, back, x, y), Px(h, pic, x, y));
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(PixelWord(h, back, x, y), PixelWord(h, pic, x, y));
         EXPECT_FALSE(kxhost::LoadPNG(h, path + ".missing"));
     }
     std::filesystem::remove(path);

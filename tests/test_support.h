@@ -2,9 +2,11 @@
 // accounting (no lock open, no object or string leaked, no misuse seen).
 #pragma once
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/picture.h"
 
 namespace kxtest {
 
@@ -25,6 +28,20 @@ inline std::unique_ptr<kxhost::Host> MakeHost(std::initializer_list<const char*>
     auto h = std::make_unique<kxhost::Host>(options);
     for (const char* p : plugins) EXPECT_TRUE(h->Load(p)) << "cannot load " << p;
     return h;
+}
+
+// Pixel (x, y) of a picture as one word: blue in the low byte, then green,
+// red and the fourth byte.
+inline uint32_t PixelWord(kxhost::Host& h, REALobject pic, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, kxhost::PicturePixel(h, pic, x, y), 4);
+    return v;
+}
+
+// Writes pixel (x, y) as one word, and tells cairo the surface changed.
+inline void SetPixelWord(kxhost::Host& h, REALobject pic, int x, int y, uint32_t v) {
+    std::memcpy(kxhost::PicturePixel(h, pic, x, y), &v, 4);
+    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
 }
 
 // Empty when the host is clean: no picture lock open, no object alive beyond

@@ -1,7 +1,6 @@
 // Wave and Pixelate through the host, checked against a per-pixel oracle
 // written straight from the effect rules.
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -11,7 +10,9 @@
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::PixelWord;
 using kxtest::ProgressRecorder;
+using kxtest::SetPixelWord;
 
 namespace {
 
@@ -23,17 +24,6 @@ constexpr const char* kPixelate =
 
 std::unique_ptr<Host> WaveHost(double version = 2019.0) {
     return kxtest::MakeHost({"KxStreamInterfaces", "KxWaveEffects"}, version);
-}
-
-uint32_t Px(Host& h, REALobject pic, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, kxhost::PicturePixel(h, pic, x, y), 4);
-    return v;
-}
-
-void SetPx(Host& h, REALobject pic, int x, int y, uint32_t v) {
-    std::memcpy(kxhost::PicturePixel(h, pic, x, y), &v, 4);
-    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
 }
 
 int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
@@ -48,7 +38,7 @@ REALobject RandomPicture(Host& h, int w, int ht, uint32_t seed, int depth = 32, 
         for (int x = 0; x < w; ++x) {
             uint32_t v = rng();
             if (blackWhite && v % 3 == 0) v = (v & 8) ? 0xFFFFFFFFu : 0xFF000000u;
-            SetPx(h, pic, x, y, v | 0xFF000000u);
+            SetPixelWord(h, pic, x, y, v | 0xFF000000u);
         }
     return pic;
 }
@@ -56,7 +46,7 @@ REALobject RandomPicture(Host& h, int w, int ht, uint32_t seed, int depth = 32, 
 REALobject FilledPicture(Host& h, int w, int ht, uint32_t v) {
     REALobject pic = kxhost::NewPicture(h, w, ht, 32);
     for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x) SetPx(h, pic, x, y, v);
+        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, v);
     return pic;
 }
 
@@ -83,13 +73,13 @@ uint32_t WaveOracle(Host& h, REALobject src, int x, int y, double waves, uint32_
     if (!(std::fabs(fx) < 1e9) || !(std::fabs(fy) < 1e9)) return Word(back);
     long sx = static_cast<long>(fx), sy = static_cast<long>(fy);
     if (sx < 0 || sx >= w || sy < 0 || sy >= ht) return Word(back);
-    return Word(Px(h, src, static_cast<int>(sx), static_cast<int>(sy)));
+    return Word(PixelWord(h, src, static_cast<int>(sx), static_cast<int>(sy)));
 }
 
 uint32_t PixelateOracle(Host& h, REALobject src, int x, int y, int32_t s, bool grid, uint32_t gridColor) {
     int r = x % s, m = y % s;
     if (grid && (r == s - 1 || m == s - 1)) return Word(gridColor);
-    return Word(Px(h, src, x - r, y - m));
+    return Word(PixelWord(h, src, x - r, y - m));
 }
 
 // Compares every pixel of `result` with oracle(x, y), blended through `mask`
@@ -104,8 +94,8 @@ void ExpectPixels(Host& h, REALobject result, REALobject src, REALobject mask, O
     for (int y = 0; y < ht; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t want = oracle(x, y);
-            if (mask) want = Blend(want, Px(h, src, x, y), Px(h, mask, x, y));
-            uint32_t got = Px(h, result, x, y);
+            if (mask) want = Blend(want, PixelWord(h, src, x, y), PixelWord(h, mask, x, y));
+            uint32_t got = PixelWord(h, result, x, y);
             if (got != want) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << std::hex << got << " want " << want;
                 return;
@@ -168,7 +158,7 @@ TEST(WaveEffects, WaveTruncatesTowardZeroAtTheEdges) {
                        Case{1.0, 0xFFABCDEF}, Case{0.999, 0xFF102030}}) {
             Ref out(*h, h->CallModule("WaveModule", kWave, src.get(), c.waves, 0xABCDEFu, nullptr, nullptr));
             ASSERT_TRUE(out);
-            EXPECT_EQ(Px(*h, out, 0, 0), c.want) << c.waves;
+            EXPECT_EQ(PixelWord(*h, out, 0, 0), c.want) << c.waves;
         }
     }
     EXPECT_HOST_CLEAN(*h);
@@ -202,15 +192,15 @@ TEST(WaveEffects, PixelateBlocksAndGridLines) {
         const int blockOf[10] = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8};
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 10; ++x) {
-                EXPECT_EQ(Px(*h, plain, x, y), Word(Px(*h, src, blockOf[x], y / 4 * 4))) << x << "," << y;
+                EXPECT_EQ(PixelWord(*h, plain, x, y), Word(PixelWord(*h, src, blockOf[x], y / 4 * 4))) << x << "," << y;
                 bool line = x == 3 || x == 7 || y % 4 == 3;
-                if (line) EXPECT_EQ(Px(*h, grid, x, y), 0xFFFF0000u) << x << "," << y;
-                else EXPECT_EQ(Px(*h, grid, x, y), Px(*h, plain, x, y)) << x << "," << y;
+                if (line) EXPECT_EQ(PixelWord(*h, grid, x, y), 0xFFFF0000u) << x << "," << y;
+                else EXPECT_EQ(PixelWord(*h, grid, x, y), PixelWord(*h, plain, x, y)) << x << "," << y;
             }
         // A size equal to the width puts a grid line in the last column.
         Ref wide(*h, h->CallModule("PixelateModule", kPixelate, src.get(), 10, true, 0xFF0000u, nullptr, nullptr));
-        EXPECT_EQ(Px(*h, wide, 9, 0), 0xFFFF0000u);
-        EXPECT_EQ(Px(*h, wide, 8, 0), Word(Px(*h, src, 0, 0)));
+        EXPECT_EQ(PixelWord(*h, wide, 9, 0), 0xFFFF0000u);
+        EXPECT_EQ(PixelWord(*h, wide, 8, 0), Word(PixelWord(*h, src, 0, 0)));
     }
     EXPECT_HOST_CLEAN(*h);
 }
@@ -269,9 +259,9 @@ TEST(WaveEffects, BlackWhiteAndRedMasks) {
         auto ch = [](uint32_t v, int shift) { return (v >> shift) & 255; };
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x) {
-                uint32_t s = Px(*h, src, x, y), e = Px(*h, plain, x, y);
-                EXPECT_EQ(Px(*h, throughBlack, x, y), e);
-                uint32_t w = Px(*h, throughWhite, x, y), r = Px(*h, throughRed, x, y);
+                uint32_t s = PixelWord(*h, src, x, y), e = PixelWord(*h, plain, x, y);
+                EXPECT_EQ(PixelWord(*h, throughBlack, x, y), e);
+                uint32_t w = PixelWord(*h, throughWhite, x, y), r = PixelWord(*h, throughRed, x, y);
                 for (int shift : {0, 8, 16}) {
                     // White gives s * 255 >> 8: one less than the source above 0.
                     EXPECT_EQ(ch(w, shift), ch(s, shift) * 255 >> 8);
@@ -350,7 +340,7 @@ TEST(WaveEffects, UnsuitableSourcesAndMasks) {
                 Ref out = run(src, m);
                 ASSERT_TRUE(out);
                 for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x) ASSERT_EQ(Px(*h, out, x, y), 0xFFFFFFFFu);
+                    for (int x = 0; x < 16; ++x) ASSERT_EQ(PixelWord(*h, out, x, y), 0xFFFFFFFFu);
                 EXPECT_EQ(progress.calls(), (std::vector<ProgressRecorder::Call>{{16, 16}}));
             }
         }

@@ -23,12 +23,12 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     REALobject result = CreatePicture(width, height, frame.resultDepth ? frame.resultDepth : sourceDepth);
     auto fail = [&] {
         UnlockKPixels(&call.result);
-        if (KUnlockObject) KUnlockObject(result);
+        ReleaseObject(result);
         UnlockKPixels(&call.source);
         return false;
     };
     if (!result || !LockKPixels(result, &call.result)) {
-        if (result && KUnlockObject) KUnlockObject(result);
+        ReleaseObject(result);
         UnlockKPixels(&call.source);
         return false;
     }

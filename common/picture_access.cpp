@@ -69,20 +69,27 @@ REALobject FinishPictureManipulation(KBitmap* bitmap, int32_t total, ProgressPro
     return bitmap->picture;
 }
 
-REALobject CreatePicture(RBInteger width, RBInteger height, RBInteger depth) {
-    if (!PictureRef) PictureRef = REALGetClassRef("Picture");
-    if (!PictureRef) return nullptr;
-    REALobject picture = REALnewInstanceWithClass(PictureRef);
-    if (!picture) return nullptr;
-    if (!KPictureConstructor)
-        KPictureConstructor =
-            REALLoadObjectMethod(picture, "Constructor(width as Integer, height as Integer, Depth as Integer)");
-    if (!KPictureConstructor) {
-        if (KUnlockObject) KUnlockObject(picture);
+REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
+                                     const char* declaration) {
+    if (!ref) ref = REALGetClassRef(className);
+    if (!ref) return nullptr;
+    REALobject object = REALnewInstanceWithClass(ref);
+    if (!object) return nullptr;
+    if (!constructor) constructor = REALLoadObjectMethod(object, declaration);
+    if (!constructor) {
+        ReleaseObject(object);
         return nullptr;
     }
-    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger, RBInteger)>(KPictureConstructor)(picture, width,
-                                                                                                  height, depth);
+    return object;
+}
+
+REALobject CreatePicture(RBInteger width, RBInteger height, RBInteger depth) {
+    REALobject picture =
+        NewInstanceForConstructor(PictureRef, "Picture", KPictureConstructor,
+                                  "Constructor(width as Integer, height as Integer, Depth as Integer)");
+    if (picture)
+        reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger, RBInteger)>(KPictureConstructor)(picture, width,
+                                                                                                     height, depth);
     return picture;
 }
 

@@ -59,6 +59,18 @@ void SetPictureMask(REALobject picture, REALobject mask);
 ProgressProc GetProgressProc(REALobject progress);
 void LoadCommonEntryPoints(double version);
 
+// Drops one reference on a host object through KUnlockObject; nil is fine.
+inline void ReleaseObject(REALobject o) {
+    if (o && KUnlockObject) KUnlockObject(o);
+}
+
+// A new instance of the class `ref` caches (looked up by `className` while
+// nil), with its constructor bound by `declaration` into `constructor` on
+// first use; the caller calls that constructor next. Nil, with nothing left
+// referenced, when the class, the instance or the constructor is missing.
+REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
+                                     const char* declaration);
+
 // Entry steps shared by every effect plug-in: the version gate, the cache
 // reset and the common entry points. False: register nothing.
 bool EffectPluginEntry();

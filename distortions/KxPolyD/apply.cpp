@@ -42,7 +42,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     if (!RectFRef) RectFRef = REALGetClassRef("RectF");
     auto* r = bounds ? static_cast<RectFData*>(REALGetPluginData(bounds, RectFRef)) : nullptr;
     if (!r) {
-        if (bounds) KUnlockObject(bounds);
+        ReleaseObject(bounds);
         UnlockKPixels(&src);
         return nullptr;
     }
@@ -57,7 +57,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     ctx.polygon = poly;
     ctx.dstWidth = ResultDimension(r->Right);
     ctx.dstHeight = ResultDimension(r->Bottom);
-    KUnlockObject(bounds);
+    ReleaseObject(bounds);
 
     // The bounds decide the result's size; one that no picture can have is an
     // argument out of range, and no worker runs without a locked result.
@@ -70,7 +70,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     KBitmap dst;
     if (!result || !LockKPixels(result, &dst)) {
         filter->FilterError = kFilterErrorPicture;
-        if (result) KUnlockObject(result);
+        ReleaseObject(result);
         UnlockKPixels(&src);
         return nullptr;
     }

@@ -72,7 +72,7 @@ REALobject OilPaintFilter(REALobject p, RBInteger brushSize, RBInteger smoothnes
         if (shortOfMemory) {
             // Rows left unwritten: no result rather than a partial one.
             REALobject result = FinishModuleEffect(call, height);
-            if (KUnlockObject) KUnlockObject(result);
+            ReleaseObject(result);
             return nullptr;
         }
     }

@@ -43,7 +43,7 @@ REALobject NewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!rect) return nullptr;
     auto* data = static_cast<RectData*>(REALGetPluginData(rect, RectangleRef));
     if (!data) {
-        if (KUnlockObject) KUnlockObject(rect);
+        ReleaseObject(rect);
         return nullptr;
     }
     *data = RectData{left, top, right, bottom};
@@ -66,7 +66,7 @@ REALobject NTSCRun(REALobject self, REALobject source, REALobject mask, bool inP
     if (inPlace || !result || NTSCData(self)->IgnoreAlpha) return result;
     if (REALobject sourceMask = GetPictureMask(source, false)) {
         SetPictureMask(result, sourceMask);
-        if (KUnlockObject) KUnlockObject(sourceMask);
+        ReleaseObject(sourceMask);
     }
     return result;
 }
@@ -101,7 +101,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, RBColor trimColor, RB
     bool locked = result && LockKPixels(result, &dst);
     if (!locked || KWidth(dst) != b.width || KHeight(dst) != b.height || !filter->RunFilterParts) {
         if (locked) UnlockKPixels(&dst);
-        if (result && KUnlockObject) KUnlockObject(result);
+        ReleaseObject(result);
         UnlockKPixels(&src);
         return nullptr;
     }
@@ -145,7 +145,7 @@ void NTSCColorFilterConstructor(REALobject self) {
 
 void NTSCColorFilterDestructor(REALobject self) {
     NTSCColorFilterData* data = NTSCData(self);
-    if (data->Mask && KUnlockObject) KUnlockObject(data->Mask);
+    ReleaseObject(data->Mask);
     data->Mask = nullptr;
 }
 

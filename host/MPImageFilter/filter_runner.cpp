@@ -84,7 +84,7 @@ REALobject RunFilter(bool inPlace, MPImageFilterData* filter, MPFilterContext* c
         bool locked = result && LockKPixels(result, &dst);
         if (!locked || KWidth(dst) != width || KHeight(dst) != height) {
             if (locked) UnlockKPixels(&dst);
-            if (result && KUnlockObject) KUnlockObject(result);
+            ReleaseObject(result);
             if (useMask) UnlockKPixels(&maskBits);
             UnlockKPixels(&src);
             filter->FilterError = kFilterErrorPicture;

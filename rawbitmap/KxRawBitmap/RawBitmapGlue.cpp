@@ -13,23 +13,12 @@ REALproc KMemoryBlockToPtr = nullptr;
 
 RawBitmapData* Data(REALobject self) { return ClassData<RawBitmapData>(self, &RawBitmapClass); }
 
-void Release(REALobject o) {
-    if (o && KUnlockObject) KUnlockObject(o);
-}
-
 // A new host MemoryBlock of `bytes` bytes, with its one reference; nil when the
 // host cannot make one.
 REALobject NewMemoryBlock(RBInteger bytes) {
-    if (!MemoryBlockRef) MemoryBlockRef = REALGetClassRef("MemoryBlock");
-    REALobject block = REALnewInstanceWithClass(MemoryBlockRef);
-    if (!block) return nullptr;
-    if (!KMemoryBlockConstructor)
-        KMemoryBlockConstructor = REALLoadObjectMethod(block, "Constructor(bytes as Integer)");
-    if (!KMemoryBlockConstructor) {
-        Release(block);
-        return nullptr;
-    }
-    reinterpret_cast<void (*)(REALobject, RBInteger)>(KMemoryBlockConstructor)(block, bytes);
+    REALobject block = NewInstanceForConstructor(MemoryBlockRef, "MemoryBlock", KMemoryBlockConstructor,
+                                                 "Constructor(bytes as Integer)");
+    if (block) reinterpret_cast<void (*)(REALobject, RBInteger)>(KMemoryBlockConstructor)(block, bytes);
     return block;
 }
 
@@ -47,7 +36,7 @@ bool AdoptBlock(RawBitmapData* d, REALobject block, RBInteger bytes) {
     uint8_t* address = BlockAddress(block);
     RBInteger size = -1;
     if (!address || !REALGetPropValueInteger(block, "Size", &size) || size < bytes) {
-        Release(block);
+        ReleaseObject(block);
         return false;
     }
     d->block = block;
@@ -109,7 +98,7 @@ void RawBitmapInitialize(REALobject self) {
 void RawBitmapDestroy(REALobject self) {
     RawBitmapData* d = Data(self);
     if (!d || !d->block) return;
-    Release(d->block);
+    ReleaseObject(d->block);
     d->block = nullptr;
     d->pixels = nullptr;
     d->valid = 0;

@@ -16,10 +16,6 @@ using DrawPictureEntry = void (*)(REALobject graphics, REALobject picture, RBInt
                                   RBInteger sourceHeight);
 constexpr RBInteger kOwnSize = -10000;
 
-void Release(REALobject o) {
-    if (o && KUnlockObject) KUnlockObject(o);
-}
-
 RawBitmapData* GetRawBitmapData(REALobject object) {
     if (!RawBitmapRef) RawBitmapRef = REALGetClassRef("RawBitmap");
     return static_cast<RawBitmapData*>(REALGetPluginData(object, RawBitmapRef));
@@ -27,36 +23,23 @@ RawBitmapData* GetRawBitmapData(REALobject object) {
 
 // A new picture with an alpha channel, or nil.
 REALobject CreateAlphaPicture(RBInteger width, RBInteger height) {
-    if (!PictureRef) PictureRef = REALGetClassRef("Picture");
-    REALobject picture = REALnewInstanceWithClass(PictureRef);
-    if (!picture) return nullptr;
-    if (!KPictureConstructorWithAlpha)
-        KPictureConstructorWithAlpha =
-            REALLoadObjectMethod(picture, "Constructor(width as Integer, height as Integer)");
-    if (!KPictureConstructorWithAlpha) {
-        Release(picture);
-        return nullptr;
-    }
-    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(KPictureConstructorWithAlpha)(picture, width, height);
+    REALobject picture = NewInstanceForConstructor(PictureRef, "Picture", KPictureConstructorWithAlpha,
+                                                   "Constructor(width as Integer, height as Integer)");
+    if (picture)
+        reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(KPictureConstructorWithAlpha)(picture, width,
+                                                                                                   height);
     return picture;
 }
 
 // A raw bitmap that makes its own buffer, or nil.
 REALobject CreateRawBitmap(RBInteger width, RBInteger height, RBInteger rowBytes, RBInteger format) {
-    if (!RawBitmapRef) RawBitmapRef = REALGetClassRef("RawBitmap");
-    REALobject bitmap = REALnewInstanceWithClass(RawBitmapRef);
-    if (!bitmap) return nullptr;
-    if (!RawBitmapConstructor)
-        RawBitmapConstructor = REALLoadObjectMethod(
-            bitmap,
-            "Constructor(srcBlock as MemoryBlock, width as Integer,height as Integer,rowBytes as Integer,imageFormat "
-            "as RawBitmap.RawBitmapFormat)");
-    if (!RawBitmapConstructor) {
-        Release(bitmap);
-        return nullptr;
-    }
-    reinterpret_cast<void (*)(REALobject, REALobject, RBInteger, RBInteger, RBInteger, RBInteger)>(
-        RawBitmapConstructor)(bitmap, nullptr, width, height, rowBytes, format);
+    REALobject bitmap = NewInstanceForConstructor(
+        RawBitmapRef, "RawBitmap", RawBitmapConstructor,
+        "Constructor(srcBlock as MemoryBlock, width as Integer,height as Integer,rowBytes as Integer,imageFormat "
+        "as RawBitmap.RawBitmapFormat)");
+    if (bitmap)
+        reinterpret_cast<void (*)(REALobject, REALobject, RBInteger, RBInteger, RBInteger, RBInteger)>(
+            RawBitmapConstructor)(bitmap, nullptr, width, height, rowBytes, format);
     return bitmap;
 }
 
@@ -107,11 +90,11 @@ REALobject EnsurePictureBits(REALobject picture, RBInteger depth, RBInteger* wid
     if (!copy) return nullptr;
     REALobject graphics = nullptr;
     if (!REALGetPropValueObject(copy, "Graphics", &graphics) || !graphics) {
-        Release(copy);
+        ReleaseObject(copy);
         return nullptr;
     }
     draw(graphics, picture, 0, 0, kOwnSize, kOwnSize, 0, 0, kOwnSize, kOwnSize);
-    Release(graphics);
+    ReleaseObject(graphics);
     return copy;
 }
 
@@ -137,16 +120,16 @@ REALobject RawBitmapFromBits(REALobject picture, bool hasAlpha, REALobject mask)
     RawBitmapData* d = result ? GetRawBitmapData(result) : nullptr;
     if (!IsExpectedRawBitmap(d, w, h, pixelBytes)) {
         UnlockKPixels(&source);
-        Release(result);
+        ReleaseObject(result);
         return nullptr;
     }
     // The mask is read 4 bytes a pixel: one of fewer bits is redrawn first.
     REALobject maskBits = mask ? EnsurePictureBits(mask, 24, nullptr, nullptr) : nullptr;
     KBitmap maskPixels;
     if (mask && (!maskBits || !LockFourBytePixels(maskBits, w, h, &maskPixels))) {
-        Release(maskBits);
+        ReleaseObject(maskBits);
         UnlockKPixels(&source);
-        Release(result);
+        ReleaseObject(result);
         return nullptr;
     }
     job.picture = source.pixels;
@@ -159,7 +142,7 @@ REALobject RawBitmapFromBits(REALobject picture, bool hasAlpha, REALobject mask)
     RunRows(static_cast<int32_t>(h), job.width, [&](int32_t first, int32_t end) { PictureToRawCode(job, first, end); });
     if (mask) {
         UnlockKPixels(&maskPixels);
-        Release(maskBits);
+        ReleaseObject(maskBits);
     }
     UnlockKPixels(&source);
     return result;
@@ -190,7 +173,7 @@ REALobject ToPicture(REALobject image, bool favorAlphaChannelOverMask) {
     if (!picture) return nullptr;
     KBitmap target;
     if (!LockFourBytePixels(picture, d->width, d->height, &target)) {
-        Release(picture);
+        ReleaseObject(picture);
         return nullptr;
     }
     REALobject mask = nullptr;
@@ -199,9 +182,9 @@ REALobject ToPicture(REALobject image, bool favorAlphaChannelOverMask) {
         mask = CreatePicture(d->width, d->height, 32);
         if (!mask || !LockFourBytePixels(mask, d->width, d->height, &maskPixels)) {
             // Without its mask the picture would look opaque: no result at all.
-            Release(mask);
+            ReleaseObject(mask);
             UnlockKPixels(&target);
-            Release(picture);
+            ReleaseObject(picture);
             return nullptr;
         }
     }
@@ -225,7 +208,7 @@ REALobject ToPicture(REALobject image, bool favorAlphaChannelOverMask) {
     if (mask) {
         FinishImageManipulation(&maskPixels);
         SetPictureMask(picture, mask);
-        Release(mask);
+        ReleaseObject(mask);
     }
     FinishImageManipulation(&target);
     return picture;
@@ -242,7 +225,7 @@ REALobject FromPicture(REALobject image) {
     if (!REALGetPropValueBool(bits, "HasAlphaChannel", &hasAlpha)) hasAlpha = false;
     REALobject mask = hasAlpha ? nullptr : GetPictureMask(bits, false);
     REALobject result = RawBitmapFromBits(bits, hasAlpha, mask);
-    Release(mask);
-    Release(bits);
+    ReleaseObject(mask);
+    ReleaseObject(bits);
     return result;
 }

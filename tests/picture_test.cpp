@@ -14,7 +14,6 @@ using kxtest::SetPixelWord;
 namespace {
 
 constexpr const char* kDepthConstructor = "Constructor(width as Integer, height as Integer, Depth as Integer)";
-constexpr const char* kAlphaConstructor = "Constructor(width as Integer, height as Integer)";
 
 }  // namespace
 

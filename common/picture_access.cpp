@@ -15,17 +15,19 @@ using DescriptionLock = void (*)(REALobject, REALpictureDescription*);
 using DescriptionUnlock = void (*)(REALobject);
 
 void UnlockDescription(REALobject picture) {
-    static const auto unlock = reinterpret_cast<DescriptionUnlock>(REALResolveEntry("unlockPictureDescription"));
-    if (unlock) unlock(picture);
+    static const auto KUnlockPictureDescription =
+        reinterpret_cast<DescriptionUnlock>(REALResolveEntry("unlockPictureDescription"));
+    if (KUnlockPictureDescription) KUnlockPictureDescription(picture);
 }
 
 }  // namespace
 
 bool LockPictureDescription(REALobject picture, REALpictureDescription* description) {
-    static const auto lock = reinterpret_cast<DescriptionLock>(REALResolveEntry("lockPictureDescription"));
+    static const auto KLockPictureDescription =
+        reinterpret_cast<DescriptionLock>(REALResolveEntry("lockPictureDescription"));
     *description = REALpictureDescription{};
-    if (!lock || !picture) return false;
-    lock(picture, description);
+    if (!KLockPictureDescription || !picture) return false;
+    KLockPictureDescription(picture, description);
     return description->pictureData != nullptr;
 }
 

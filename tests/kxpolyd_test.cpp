@@ -1,7 +1,6 @@
 // ShapeDistortEffect: a picture mapped bilinearly into a four-corner PolygonF,
 // painted cell by cell through the polygon's own fill routine.
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@ using kxhost::Host;
 using kxhost::Ref;
 using kxtest::PixelWord;
 using kxtest::SetPixelWord;
+using kxtest::ThreadCount;
 
 constexpr const char* kApply = "Apply(source as Picture,polygon as PolygonF) as Picture";
 
@@ -63,26 +63,6 @@ uint32_t BlankWord(Host& h) {
 intptr_t& FilterError(Host& h, REALobject effect) {
     return h.DataAs<MPImageFilterData>(effect, "MPImageFilter")->FilterError;
 }
-
-// Keeps KX_THREADS at a value for the plug-in copies a host loads in scope
-// (each copy reads it once, on its first run).
-class ThreadCount {
-   public:
-    explicit ThreadCount(const char* n) {
-        if (const char* old = std::getenv("KX_THREADS")) old_ = old, had_ = true;
-        setenv("KX_THREADS", n, 1);
-    }
-    ~ThreadCount() {
-        if (had_)
-            setenv("KX_THREADS", old_.c_str(), 1);
-        else
-            unsetenv("KX_THREADS");
-    }
-
-   private:
-    std::string old_;
-    bool had_ = false;
-};
 
 // Apply on a new effect; the result's size into *w and *ht.
 Ref ApplyWithNewEffect(Host& h, REALobject src, REALobject poly, int* w, int* ht) {

@@ -363,19 +363,13 @@ std::vector<uint8_t> ConversionBytes(Host& h) {
 // Each host loads its own copy of the plug-ins, which reads KX_THREADS on its
 // first parallel run: one copy works serially, the other splits rows.
 TEST(RawBitmapConverter, OneThreadAndManyAgree) {
-    const char* env = std::getenv("KX_THREADS");
-    const std::string saved = env ? env : "";
     std::vector<uint8_t> serial, parallel;
     for (const char* threads : {"1", "7"}) {
-        setenv("KX_THREADS", threads, 1);
+        kxtest::ThreadCount scope(threads);
         auto h = ConverterHost();
         (threads[0] == '1' ? serial : parallel) = ConversionBytes(*h);
         EXPECT_HOST_CLEAN(*h);
     }
-    if (env)
-        setenv("KX_THREADS", saved.c_str(), 1);
-    else
-        unsetenv("KX_THREADS");
     ASSERT_FALSE(serial.empty());
     EXPECT_TRUE(serial == parallel);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -108,6 +109,28 @@ class ProgressRecorder {
     REALobject object_ = nullptr;
     std::vector<Call> calls_;
     bool allOnThread_ = true;
+};
+
+// Keeps KX_THREADS at a value for the plug-in copies a host loads in scope
+// (each copy reads it once, on its first run), and restores it after.
+class ThreadCount {
+   public:
+    explicit ThreadCount(const char* n) {
+        if (const char* old = std::getenv("KX_THREADS")) old_ = old, had_ = true;
+        setenv("KX_THREADS", n, 1);
+    }
+    ~ThreadCount() {
+        if (had_)
+            setenv("KX_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KX_THREADS");
+    }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+   private:
+    std::string old_;
+    bool had_ = false;
 };
 
 #define EXPECT_HOST_CLEAN(h) EXPECT_EQ(::kxtest::AccountingReport(h), "")

@@ -114,9 +114,9 @@ inline MPImageFilterData* FilterDataBefore(REALobject self, REALclassDefinition*
 // The same record through the host's plug-in-data accessor; `ref` caches the
 // class reference "MPImageFilter" and is fetched again by name while nil.
 inline MPImageFilterData* FilterDataByRef(REALobject self, REALclassRef* ref) {
-    if (!*ref) *ref = REALGetClassRef("MPImageFilter");
-    if (!*ref || !self) return nullptr;
-    return static_cast<MPImageFilterData*>(REALGetPluginData(self, *ref));
+    REALclassRef filterRef = CachedClassRef(*ref, "MPImageFilter");
+    if (!filterRef || !self) return nullptr;
+    return static_cast<MPImageFilterData*>(REALGetPluginData(self, filterRef));
 }
 
 // Workers of one run finish rows at the same time; no addition may be lost.

@@ -73,9 +73,7 @@ REALobject FinishPictureManipulation(KBitmap* bitmap, int32_t total, ProgressPro
 
 REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
                                      const char* declaration) {
-    if (!ref) ref = REALGetClassRef(className);
-    if (!ref) return nullptr;
-    REALobject object = REALnewInstanceWithClass(ref);
+    REALobject object = NewInstanceOfClass(ref, className);
     if (!object) return nullptr;
     if (!constructor) constructor = REALLoadObjectMethod(object, declaration);
     if (!constructor) {

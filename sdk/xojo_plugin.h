@@ -185,6 +185,19 @@ bool REALGetPropValueObject(REALobject object, const char* name, REALobject* val
 REALarray REALCreateArray(RBInteger arrayType, RBInteger upperBound);
 void REALSetArrayValueInteger(REALarray array, RBInteger index, RBInteger value);
 
+// The class reference kept in `cache`, looked up by name while it is nil.
+inline REALclassRef CachedClassRef(REALclassRef& cache, const char* className) {
+    if (!cache) cache = REALGetClassRef(className);
+    return cache;
+}
+
+// A new instance of the named class (class constructors run, no Xojo
+// Constructor); nil when the host lacks the class.
+inline REALobject NewInstanceOfClass(REALclassRef& cache, const char* className) {
+    REALclassRef ref = CachedClassRef(cache, className);
+    return ref ? REALnewInstanceWithClass(ref) : nullptr;
+}
+
 // Instance data of `def` in `object`, typed.
 template <class T>
 inline T* ClassData(REALobject object, REALclassDefinition* def) {

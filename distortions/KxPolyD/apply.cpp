@@ -18,8 +18,7 @@ int32_t ResultDimension(float edge) {
 
 REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     if (!polygon) return nullptr;
-    if (!PolygonFRef) PolygonFRef = REALGetClassRef("PolygonF");
-    auto* poly = static_cast<PolygonFData*>(REALGetPluginData(polygon, PolygonFRef));
+    auto* poly = static_cast<PolygonFData*>(REALGetPluginData(polygon, CachedClassRef(PolygonFRef, "PolygonF")));
     MPImageFilterData* filter = FilterDataBefore(self, &ShapeDistortEffectClass);
     if (!filter->RunFilterParts) return nullptr;  // no runner: nothing could be painted
 
@@ -39,8 +38,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     auto boundsOf =
         KLoadObjectMethod ? reinterpret_cast<BoundsMethod>(KLoadObjectMethod(polygon, "Bounds() as RectF")) : nullptr;
     REALobject bounds = boundsOf ? boundsOf(polygon) : nullptr;
-    if (!RectFRef) RectFRef = REALGetClassRef("RectF");
-    auto* r = bounds ? static_cast<RectFData*>(REALGetPluginData(bounds, RectFRef)) : nullptr;
+    auto* r = bounds ? static_cast<RectFData*>(REALGetPluginData(bounds, CachedClassRef(RectFRef, "RectF"))) : nullptr;
     if (!r) {
         ReleaseObject(bounds);
         UnlockKPixels(&src);

@@ -37,9 +37,7 @@ bool LockAndScan(REALobject self, REALobject source, RBColor trimColor, RBIntege
 
 // A new Rect holding the four values; nil without the class "Rect".
 REALobject NewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (!RectangleRef) RectangleRef = REALGetClassRef("Rect");
-    if (!RectangleRef) return nullptr;
-    REALobject rect = REALnewInstanceWithClass(RectangleRef);
+    REALobject rect = NewInstanceOfClass(RectangleRef, "Rect");
     if (!rect) return nullptr;
     auto* data = static_cast<RectData*>(REALGetPluginData(rect, RectangleRef));
     if (!data) {

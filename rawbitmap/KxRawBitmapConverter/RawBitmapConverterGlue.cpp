@@ -17,8 +17,7 @@ using DrawPictureEntry = void (*)(REALobject graphics, REALobject picture, RBInt
 constexpr RBInteger kOwnSize = -10000;
 
 RawBitmapData* GetRawBitmapData(REALobject object) {
-    if (!RawBitmapRef) RawBitmapRef = REALGetClassRef("RawBitmap");
-    return static_cast<RawBitmapData*>(REALGetPluginData(object, RawBitmapRef));
+    return static_cast<RawBitmapData*>(REALGetPluginData(object, CachedClassRef(RawBitmapRef, "RawBitmap")));
 }
 
 // A new picture with an alpha channel, or nil.

@@ -22,21 +22,14 @@ PointData* PointOf(REALobject o) { return ClassData<PointData>(o, &PointClass); 
 RectData* RectOf(REALobject o) { return ClassData<RectData>(o, &RectClass); }
 UInt8RangeData* RangeOf(REALobject o) { return ClassData<UInt8RangeData>(o, &UInt8RangeClass); }
 
-// A new object of the class, made without running a Xojo constructor; the
-// caller writes all its fields.
-REALobject NewObject(REALclassRef& cache, const char* className) {
-    if (!cache) cache = REALGetClassRef(className);
-    return REALnewInstanceWithClass(cache);
-}
-
 REALobject NewPoint(PointData value) {
-    REALobject o = NewObject(gPointRef, "Point");
+    REALobject o = NewInstanceOfClass(gPointRef, "Point");
     if (PointData* d = PointOf(o)) *d = value;
     return o;
 }
 
 REALobject NewRect(RectData value) {
-    REALobject o = NewObject(gRectRef, "Rect");
+    REALobject o = NewInstanceOfClass(gRectRef, "Rect");
     if (RectData* d = RectOf(o)) *d = value;
     return o;
 }

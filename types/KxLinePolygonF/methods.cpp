@@ -20,16 +20,6 @@ REALclassRef gPointRef = nullptr;
 
 constexpr RBInteger kIntegerArrayType = 0;
 
-REALclassRef ClassRef(REALclassRef& ref, const char* name) {
-    if (!ref) ref = REALGetClassRef(name);
-    return ref;
-}
-
-// A new object of the named class; nil when the class is not loaded.
-REALobject NewObject(REALclassRef& ref, const char* name) {
-    REALclassRef cls = ClassRef(ref, name);
-    return cls ? REALnewInstanceWithClass(cls) : nullptr;
-}
 
 void Unlock(REALobject o) {
     if (KUnlockObject && o) KUnlockObject(o);
@@ -41,17 +31,17 @@ PolygonFData* PolygonOf(REALobject o) { return ClassData<PolygonFData>(o, &Polyg
 // PointF and RectF arguments belong to another plug-in: reached through the
 // class reference, nil for a nil object.
 const PointFData* PointArg(REALobject pt) {
-    REALclassRef cls = pt ? ClassRef(gPointRef, "PointF") : nullptr;
+    REALclassRef cls = pt ? CachedClassRef(gPointRef, "PointF") : nullptr;
     return cls ? static_cast<const PointFData*>(REALGetPluginData(pt, cls)) : nullptr;
 }
 
 const RectFData* RectArg(REALobject r) {
-    REALclassRef cls = r ? ClassRef(gRectRef, "RectF") : nullptr;
+    REALclassRef cls = r ? CachedClassRef(gRectRef, "RectF") : nullptr;
     return cls ? static_cast<const RectFData*>(REALGetPluginData(r, cls)) : nullptr;
 }
 
 void WritePoint(REALobject pt, PointFData value) {
-    REALclassRef cls = pt ? ClassRef(gPointRef, "PointF") : nullptr;
+    REALclassRef cls = pt ? CachedClassRef(gPointRef, "PointF") : nullptr;
     if (auto* d = cls ? static_cast<PointFData*>(REALGetPluginData(pt, cls)) : nullptr) *d = value;
 }
 
@@ -59,7 +49,7 @@ void WritePoint(REALobject pt, PointFData value) {
 // when that plug-in is not loaded or the object cannot be made.
 template <class Record>
 REALobject NewForeign(REALclassRef& ref, const char* name, const Record& value) {
-    REALobject o = NewObject(ref, name);
+    REALobject o = NewInstanceOfClass(ref, name);
     auto* d = o ? static_cast<Record*>(REALGetPluginData(o, ref)) : nullptr;
     if (!d) {
         Unlock(o);
@@ -72,7 +62,7 @@ REALobject NewForeign(REALclassRef& ref, const char* name, const Record& value) 
 REALobject NewPoint(PointFData value) { return NewForeign(gPointRef, "PointF", value); }
 
 REALobject NewLine(const LineFData& value) {
-    REALobject o = NewObject(gLineRef, "LineF");
+    REALobject o = NewInstanceOfClass(gLineRef, "LineF");
     if (o) *LineOf(o) = value;
     return o;
 }
@@ -80,7 +70,7 @@ REALobject NewLine(const LineFData& value) {
 // A new polygon with the corners of `from` moved by (-dx, -dy); nil when it
 // cannot be made whole. Subtracting 0 keeps every value, -0 included.
 REALobject NewPolygon(const PolygonFData* from, float dx, float dy) {
-    REALobject o = NewObject(gPolygonRef, "PolygonF");
+    REALobject o = NewInstanceOfClass(gPolygonRef, "PolygonF");
     if (!o) return nullptr;
     PolygonFData* p = PolygonOf(o);
     for (RBInteger i = 0; i < from->count; ++i) {

@@ -10,15 +10,13 @@ PointFData* PointOf(REALobject o) { return ClassData<PointFData>(o, &PointFClass
 RectFData* RectOf(REALobject o) { return ClassData<RectFData>(o, &RectFClass); }
 
 REALobject NewPointF(PointFData value) {
-    if (!gPointRef) gPointRef = REALGetClassRef("PointF");
-    REALobject o = REALnewInstanceWithClass(gPointRef);
+    REALobject o = NewInstanceOfClass(gPointRef, "PointF");
     if (PointFData* d = PointOf(o)) *d = value;
     return o;
 }
 
 REALobject NewRectF(RectFData value) {
-    if (!gRectRef) gRectRef = REALGetClassRef("RectF");
-    REALobject o = REALnewInstanceWithClass(gRectRef);
+    REALobject o = NewInstanceOfClass(gRectRef, "RectF");
     if (RectFData* d = RectOf(o)) *d = value;
     return o;
 }

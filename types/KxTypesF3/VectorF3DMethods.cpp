@@ -13,8 +13,7 @@ VectorF3Data* VectorOf(REALobject o) { return ClassData<VectorF3Data>(o, &Vector
 
 // Made without running a Xojo constructor; all three components written.
 REALobject NewVector(VectorF3Data value) {
-    if (!gVectorRef) gVectorRef = REALGetClassRef("VectorF_3D");
-    REALobject o = REALnewInstanceWithClass(gVectorRef);
+    REALobject o = NewInstanceOfClass(gVectorRef, "VectorF_3D");
     if (VectorF3Data* d = VectorOf(o)) *d = value;
     return o;
 }

@@ -35,18 +35,12 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     if (KWidth(call.result) != width || KHeight(call.result) != height) return fail();
     if (mask) {
         REALpictureDescription description;
-        if (!LockPictureDescription(mask, &description) || !LockKPixels(mask, &description, &call.mask)) {
-            if (frame.unlockableMaskUnused && !frame.maskRequired) return true;
+        if (!LockPictureDescription(mask, &description) || !LockKPixels(mask, &description, &call.mask)) return fail();
+        if (KWidth(call.mask) < width || KHeight(call.mask) < height || !KHasFourBytePixels(call.mask)) {
+            UnlockKPixels(&call.mask);
             return fail();
         }
         call.maskLocked = true;
-        call.maskAccepted =
-            KWidth(call.mask) >= width && KHeight(call.mask) >= height && KHasFourBytePixels(call.mask);
-        if (!call.maskAccepted) {
-            UnlockKPixels(&call.mask);
-            call.maskLocked = false;
-            if (frame.maskRequired) return fail();
-        }
     }
     return true;
 }

@@ -11,27 +11,27 @@ struct ModuleEffectCall {
     KBitmap source;
     KBitmap result;
     KBitmap mask;
-    bool maskLocked;     // the mask is locked (accepted or not)
-    bool maskAccepted;   // at least as large as the source, 24 or 32 bits deep
+    bool maskLocked;  // a mask is given and in use: locked, at least as large
+                      // as the source, 24 or 32 bits deep
     ProgressProc proc;
     REALobject progress;
     bool sourceReleasedFirst;  // the source is unlocked before the result is finished
 };
 
 // Steps before the kernel. False: the call yields nil, and nothing is left
-// locked or referenced. With `requireMask`, a nil mask yields nil too.
-// On success, width and height are the source's, and a mask that is given but
-// not accepted is already released (maskAccepted false).
+// locked or referenced. A mask that is given but cannot be used (not
+// lockable, smaller than the source, not 24 or 32 bits deep) yields nil too:
+// an unwritten picture would report a failure as success. On success, width
+// and height are the source's.
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        int32_t resultDepth = 32);
 
 // What differs between the effects' frames.
 struct ModuleEffectFrame {
-    int32_t resultDepth = 32;      // 0: the source's depth
-    bool accepts24 = false;        // 24-bit sources as well as 32-bit ones
-    int32_t minSize = 1;           // narrower or shorter sources yield nil
-    bool maskRequired = false;     // a nil or unusable mask yields nil
-    bool unlockableMaskUnused = false;  // an unlockable mask runs no effect (else nil)
+    int32_t resultDepth = 32;   // 0: the source's depth
+    bool accepts24 = false;     // 24-bit sources as well as 32-bit ones
+    int32_t minSize = 1;        // narrower or shorter sources yield nil
+    bool maskRequired = false;  // a nil mask yields nil as well
     // At the end, unlock the source before the result is finished, so that the
     // last progress call sees no lock open (else the source is unlocked last).
     bool sourceReleasedFirst = false;

@@ -93,7 +93,7 @@ Outcome Filter(Host& h, const char* module, const char* decl, A... args) {
 }
 
 class RankOrder : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override { h = kxtest::MakeHost({"KxStreamInterfaces", "KxRankOrder"}); }
     std::unique_ptr<Host> h;
 };
@@ -229,7 +229,8 @@ TEST_F(RankOrder, MatchesTheReferenceOnCornersEdgesAndInside) {
                     Outcome got = Filter(*h, "RankOrderModule", kRankDecl, p, method, m, nullptr);
                     ASSERT_FALSE(got.nil);
                     EXPECT_EQ(got.depth, depth);
-                    Image want = ReferenceRank(src, method, masked ? &mask : nullptr, NewPictureBytes(*h, w, ht, depth));
+                    Image want =
+                        ReferenceRank(src, method, masked ? &mask : nullptr, NewPictureBytes(*h, w, ht, depth));
                     EXPECT_EQ(FirstDifference(got.img, want), "")
                         << w << "x" << ht << " depth " << depth << " method " << method << " masked " << masked;
                     EXPECT_EQ(FirstDifference(ReadPicture(*h, p), src), "");  // source unchanged
@@ -276,25 +277,26 @@ TEST_F(RankOrder, UnusableInputsGiveNilOrTheUnfilteredPicture) {
         EXPECT_TRUE(Filter(*h, "RankOrderModule", kRankDecl, bad, 2, nullptr, progress).nil);
     EXPECT_TRUE(recorder->calls().empty());
 
-    // Unknown method codes (the whole 64-bit value counts) and unusable masks:
-    // the new picture unwritten, after the final report.
+    // Unknown method codes (the whole 64-bit value counts): the new picture
+    // unwritten, after the final report.
+    for (int64_t method : {int64_t(3), int64_t(-1), int64_t(1) << 32}) {
+        recorder->clear();
+        Outcome got = Filter(*h, "RankOrderModule", kRankDecl, p, method, nullptr, progress);
+        ASSERT_FALSE(got.nil) << method;
+        EXPECT_EQ(FirstDifference(got.img, fresh), "") << method;
+        EXPECT_EQ(recorder->calls(), (Reports{{5, 5}})) << method;
+    }
+    // A mask that cannot be used (too narrow, too short, 16 bits deep, not
+    // lockable): nil, and nothing reported.
     REALobject narrow = MakePicture(*h, Image(5, 5, 255), 24), shortMask = MakePicture(*h, Image(6, 4, 255));
     REALobject mask16 = kxhost::NewPicture(*h, 6, 5, 16);
     REALobject unlockable =
         h->Construct("Picture", "Constructor(width as Integer, height as Integer, Depth as Integer)", 6, 5, 7);
-    struct Case {
-        int64_t method;
-        REALobject mask;
-    };
-    const Case cases[] = {{3, nullptr},      {-1, nullptr}, {int64_t(1) << 32, nullptr}, {2, narrow},
-                          {0, shortMask},    {1, mask16},   {2, unlockable}};
-    for (const Case& c : cases) {
-        recorder->clear();
-        Outcome got = Filter(*h, "RankOrderModule", kRankDecl, p, c.method, c.mask, progress);
-        ASSERT_FALSE(got.nil) << c.method;
-        EXPECT_EQ(FirstDifference(got.img, fresh), "") << c.method;
-        EXPECT_EQ(recorder->calls(), (Reports{{5, 5}})) << c.method;
-    }
+    recorder->clear();
+    for (REALobject m : {narrow, shortMask, mask16, unlockable})
+        for (int64_t method : {0, 1, 2})
+            EXPECT_TRUE(Filter(*h, "RankOrderModule", kRankDecl, p, method, m, progress).nil);
+    EXPECT_TRUE(recorder->calls().empty());
     for (REALobject o : {p, thin, flat, deep16, narrow, shortMask, mask16, unlockable}) h->Release(o);
     recorder.reset();
     EXPECT_HOST_CLEAN(*h);
@@ -340,8 +342,8 @@ TEST_F(RankOrder, ProgressCadenceOfEachFilter) {
         return r;
     };
     const Case cases[] = {
-        {"rank", 4, 45, {{20, 45}, {40, 45}, {45, 45}}},   // neither row 0 nor the last row
-        {"rank", 4, 41, {{20, 41}, {41, 41}}},             // row 40 is the last row
+        {"rank", 4, 45, {{20, 45}, {40, 45}, {45, 45}}},  // neither row 0 nor the last row
+        {"rank", 4, 41, {{20, 41}, {41, 41}}},            // row 40 is the last row
         {"oil", 4, 85, {{0, 85}, {40, 85}, {80, 85}, {85, 85}}},
         {"oil", 4, 81, {{0, 81}, {40, 81}, {80, 81}, {81, 81}}},
         {"redeye", 4, 23, {{0, 23}, {20, 23}, {23, 23}}},
@@ -451,7 +453,8 @@ TEST_F(RankOrder, OilPaintClassesTiesAndArguments) {
 
     // A uniform picture stays as it is.
     Image flat(7, 6);
-    for (int i = 0; i < 42; ++i) flat.at(i % 7, i / 7)[0] = 30, flat.at(i % 7, i / 7)[1] = 140, flat.at(i % 7, i / 7)[2] = 220;
+    for (int i = 0; i < 42; ++i)
+        flat.at(i % 7, i / 7)[0] = 30, flat.at(i % 7, i / 7)[1] = 140, flat.at(i % 7, i / 7)[2] = 220;
     REALobject f = MakePicture(*h, flat);
     Image flatGot = Filter(*h, "OilPaintFilterModule", kOilDecl, f, 3, 255, nullptr, nullptr).img;
     for (int i = 0; i < 42; ++i) EXPECT_EQ(std::memcmp(flatGot.at(i % 7, i / 7), flat.at(i % 7, i / 7), 3), 0);
@@ -466,11 +469,10 @@ TEST_F(RankOrder, OilPaintClassesTiesAndArguments) {
         EXPECT_TRUE(Filter(*h, "OilPaintFilterModule", kOilDecl, pic, brush, smoothness, nullptr, progress).nil)
             << brush << " " << smoothness;
     EXPECT_TRUE(recorder->calls().empty());
-    // An unusable mask: the new picture unwritten, with the final report.
+    // An unusable mask: nil, and nothing reported.
     REALobject small = MakePicture(*h, Image(1, 2));
-    got = Filter(*h, "OilPaintFilterModule", kOilDecl, p, 2, 20, small, progress);
-    EXPECT_EQ(FirstDifference(got.img, NewPictureBytes(*h, 2, 2, 32)), "");
-    EXPECT_EQ(recorder->calls(), (Reports{{2, 2}}));
+    EXPECT_TRUE(Filter(*h, "OilPaintFilterModule", kOilDecl, p, 2, 20, small, progress).nil);
+    EXPECT_TRUE(recorder->calls().empty());
     for (REALobject o : {p, f, thin, small}) h->Release(o);
     recorder.reset();
     EXPECT_HOST_CLEAN(*h);
@@ -483,16 +485,14 @@ TEST_F(RankOrder, RedEyeThresholdsMaskAndClamp) {
         uint8_t wantRed;
     };
     const Case cases[] = {
-        {200, 40, 40, 0, 0, 0, 45},      // c 102, e 7
-        {100, 100, 100, 0, 0, 0, 100},   // c 51 < 100: stays
-        {100, 100, 100, 0, 0, 50, 115},
-        {255, 0, 0, 0, 0, 0, 0},
-        {200, 40, 40, 0, 255, 0, 45},    // only the mask's red byte selects
-        {200, 40, 40, 1, 0, 0, 200},
-        {200, 40, 40, 0, 0, -63, 200},   // c 102 < 40 + 63
-        {200, 40, 40, 0, 0, -62, 45},    // c 102 >= 40 + 62 and >= 7 + 62
-        {255, 255, 255, 0, 0, 255, 255}, // 304 / k3 = 296: held at 255
-        {0, 200, 255, 0, 0, 255, 242},   // c 0 >= 200 - 255: (200 + 49) / k3
+        {200, 40, 40, 0, 0, 0, 45},     // c 102, e 7
+        {100, 100, 100, 0, 0, 0, 100},  // c 51 < 100: stays
+        {100, 100, 100, 0, 0, 50, 115},  {255, 0, 0, 0, 0, 0, 0},
+        {200, 40, 40, 0, 255, 0, 45},                                    // only the mask's red byte selects
+        {200, 40, 40, 1, 0, 0, 200},     {200, 40, 40, 0, 0, -63, 200},  // c 102 < 40 + 63
+        {200, 40, 40, 0, 0, -62, 45},                                    // c 102 >= 40 + 62 and >= 7 + 62
+        {255, 255, 255, 0, 0, 255, 255},                                 // 304 / k3 = 296: held at 255
+        {0, 200, 255, 0, 0, 255, 242},                                   // c 0 >= 200 - 255: (200 + 49) / k3
     };
     for (const Case& c : cases) {
         Image src(1, 1), mask(1, 1);
@@ -533,9 +533,10 @@ TEST_F(RankOrder, RedEyeMatchesTheReferenceAndRequiresItsMask) {
     REALobject unlockable =
         h->Construct("Picture", "Constructor(width as Integer, height as Integer, Depth as Integer)", 4, 3, 7);
     const std::tuple<REALobject, int64_t, REALobject> bad[] = {
-        {p, 256, ok},          {p, -256, ok},    {p, int64_t(1) << 32, ok}, {nullptr, 0, ok},    {p, 0, nullptr},
-        {p, 0, shortMask},     {p, 0, narrow},   {p, 0, mask16},            {p, 0, unlockable}, {deep16, 0, ok},
-        {unlockable, 0, ok}};
+        {p, 256, ok},     {p, -256, ok},      {p, int64_t(1) << 32, ok},
+        {nullptr, 0, ok}, {p, 0, nullptr},    {p, 0, shortMask},
+        {p, 0, narrow},   {p, 0, mask16},     {p, 0, unlockable},
+        {deep16, 0, ok},  {unlockable, 0, ok}};
     for (auto [pic, t, m] : bad) EXPECT_TRUE(Filter(*h, "RedEyeReductionModule", kRedEyeDecl, pic, t, m, progress).nil);
     EXPECT_TRUE(recorder->calls().empty());
     for (REALobject o : {p, ok, shortMask, narrow, mask16, deep16, unlockable}) h->Release(o);

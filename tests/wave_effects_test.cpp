@@ -110,8 +110,8 @@ TEST(WaveEffects, RegisterOnlyPastTheEffectGate) {
         double version;
         bool registers;
     };
-    for (Case c : {Case{100.0, true}, Case{2011.0, true}, Case{2024.1, true}, Case{100.5, false},
-                   Case{2010.99, false}, Case{5.5, false}}) {
+    for (Case c : {Case{100.0, true}, Case{2011.0, true}, Case{2024.1, true}, Case{100.5, false}, Case{2010.99, false},
+                   Case{5.5, false}}) {
         auto h = WaveHost(c.version);
         auto regs = h->Registrations("KxWaveEffects");
         if (c.registers)
@@ -133,12 +133,13 @@ TEST(WaveEffects, WaveMatchesTheOracle) {
         const double inf = std::numeric_limits<double>::infinity();
         for (Size sz : {Size{256, 1024}, Size{7, 3}, Size{130, 129}}) {
             Ref src(*h, RandomPicture(*h, sz.w, sz.ht, 11));
-            for (double waves : {0.0, 0.5, -3.7, 25.0, 300.0, 1e12, -1e300, inf, -inf,
-                                 std::numeric_limits<double>::quiet_NaN()}) {
+            for (double waves :
+                 {0.0, 0.5, -3.7, 25.0, 300.0, 1e12, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
                 SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.ht << " waves " << waves);
                 const uint32_t back = 0x7F123456;  // the top byte is ignored
                 Ref out(*h, h->CallModule("WaveModule", kWave, src.get(), waves, back, nullptr, nullptr));
-                ExpectPixels(*h, out, src, nullptr, [&](int x, int y) { return WaveOracle(*h, src, x, y, waves, back); });
+                ExpectPixels(*h, out, src, nullptr,
+                             [&](int x, int y) { return WaveOracle(*h, src, x, y, waves, back); });
             }
         }
     }
@@ -172,7 +173,8 @@ TEST(WaveEffects, PixelateMatchesTheOracle) {
             for (bool grid : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "size " << size << " grid " << grid);
                 const uint32_t gridColor = 0xEE00FF00;
-                Ref out(*h, h->CallModule("PixelateModule", kPixelate, src.get(), size, grid, gridColor, nullptr, nullptr));
+                Ref out(*h,
+                        h->CallModule("PixelateModule", kPixelate, src.get(), size, grid, gridColor, nullptr, nullptr));
                 ExpectPixels(*h, out, src, nullptr, [&](int x, int y) {
                     return PixelateOracle(*h, src, x, y, static_cast<int32_t>(size), grid, gridColor);
                 });
@@ -194,8 +196,10 @@ TEST(WaveEffects, PixelateBlocksAndGridLines) {
             for (int x = 0; x < 10; ++x) {
                 EXPECT_EQ(PixelWord(*h, plain, x, y), Word(PixelWord(*h, src, blockOf[x], y / 4 * 4))) << x << "," << y;
                 bool line = x == 3 || x == 7 || y % 4 == 3;
-                if (line) EXPECT_EQ(PixelWord(*h, grid, x, y), 0xFFFF0000u) << x << "," << y;
-                else EXPECT_EQ(PixelWord(*h, grid, x, y), PixelWord(*h, plain, x, y)) << x << "," << y;
+                if (line)
+                    EXPECT_EQ(PixelWord(*h, grid, x, y), 0xFFFF0000u) << x << "," << y;
+                else
+                    EXPECT_EQ(PixelWord(*h, grid, x, y), PixelWord(*h, plain, x, y)) << x << "," << y;
             }
         // A size equal to the width puts a grid line in the last column.
         Ref wide(*h, h->CallModule("PixelateModule", kPixelate, src.get(), 10, true, 0xFF0000u, nullptr, nullptr));
@@ -212,15 +216,14 @@ TEST(WaveEffects, PixelateRefusesSizesBelowOne) {
         ProgressRecorder progress(*h);
         // 2^32 is 0 as a 32-bit value; 2^32 + 3 is 3.
         for (int64_t size : {int64_t{0}, int64_t{-1}, int64_t{-4}, int64_t{1} << 32, int64_t{-1} << 31})
-            EXPECT_TRUE(h->CallModule("PixelateModule", kPixelate, src.get(), size, true, 0u, nullptr,
-                                      progress.object())
-                            .IsNil())
+            EXPECT_TRUE(
+                h->CallModule("PixelateModule", kPixelate, src.get(), size, true, 0u, nullptr, progress.object())
+                    .IsNil())
                 << size;
         EXPECT_TRUE(progress.calls().empty());
-        Ref three(*h, h->CallModule("PixelateModule", kPixelate, src.get(), (int64_t{1} << 32) + 3, false, 0u,
-                                    nullptr, nullptr));
-        ExpectPixels(*h, three, src, nullptr,
-                     [&](int x, int y) { return PixelateOracle(*h, src, x, y, 3, false, 0); });
+        Ref three(*h, h->CallModule("PixelateModule", kPixelate, src.get(), (int64_t{1} << 32) + 3, false, 0u, nullptr,
+                                    nullptr));
+        ExpectPixels(*h, three, src, nullptr, [&](int x, int y) { return PixelateOracle(*h, src, x, y, 3, false, 0); });
     }
     EXPECT_HOST_CLEAN(*h);
 }
@@ -292,10 +295,10 @@ TEST(WaveEffects, ProgressCadenceOnTheCallingThread) {
         Ref large(*h, RandomPicture(*h, 256, 1001, 2));
         for (int interval : {40, 20}) {
             progress.clear();
-            Ref out(*h, interval == 40 ? h->CallModule("WaveModule", kWave, large.get(), 2.0, 0u, nullptr,
-                                                       progress.object())
-                                       : h->CallModule("PixelateModule", kPixelate, large.get(), 3, false, 0u,
-                                                       nullptr, progress.object()));
+            Ref out(*h, interval == 40
+                            ? h->CallModule("WaveModule", kWave, large.get(), 2.0, 0u, nullptr, progress.object())
+                            : h->CallModule("PixelateModule", kPixelate, large.get(), 3, false, 0u, nullptr,
+                                            progress.object()));
             Calls want;
             for (int y = 0; y < 1001; y += interval) want.emplace_back(y, 1001);
             want.emplace_back(1001, 1001);
@@ -320,29 +323,20 @@ TEST(WaveEffects, UnsuitableSourcesAndMasks) {
             },
         };
         Ref src(*h, RandomPicture(*h, 16, 16, 4));
-        Ref unbuilt(*h, h->NewInstance("Picture"));   // never constructed: cannot be locked
+        Ref unbuilt(*h, h->NewInstance("Picture"));  // never constructed: cannot be locked
         Ref deep24(*h, RandomPicture(*h, 16, 16, 4, 24));
         Ref narrow(*h, FilledPicture(*h, 15, 16, 0xFF000000));
         Ref low(*h, FilledPicture(*h, 16, 15, 0xFF000000));
         Ref shallow(*h, kxhost::NewPicture(*h, 16, 16, 16));
         for (const Effect& run : effects) {
-            // No usable source, or a mask that cannot be locked: nil, no progress.
+            // No usable source, or a mask that cannot be locked, is too small
+            // or of another depth: nil, no progress.
             progress.clear();
             EXPECT_FALSE(run(nullptr, nullptr));
             EXPECT_FALSE(run(unbuilt, nullptr));
             EXPECT_FALSE(run(deep24, nullptr));
-            EXPECT_FALSE(run(src, unbuilt));
+            for (REALobject m : {unbuilt.get(), narrow.get(), low.get(), shallow.get()}) EXPECT_FALSE(run(src, m));
             EXPECT_TRUE(progress.calls().empty());
-            // A mask too small or of another depth: the new picture unwritten
-            // (white, as the host makes it), after the one last progress call.
-            for (REALobject m : {narrow.get(), low.get(), shallow.get()}) {
-                progress.clear();
-                Ref out = run(src, m);
-                ASSERT_TRUE(out);
-                for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x) ASSERT_EQ(PixelWord(*h, out, x, y), 0xFFFFFFFFu);
-                EXPECT_EQ(progress.calls(), (std::vector<ProgressRecorder::Call>{{16, 16}}));
-            }
         }
         // An object without an OnProgress method silences progress only; a
         // picture with an alpha channel is 32 bits deep too.

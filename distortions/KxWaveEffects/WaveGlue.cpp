@@ -17,7 +17,7 @@ WaveFrame FrameOf(const ModuleEffectCall& call) {
     f.srcRowBytes = KRowBytes(call.source);
     f.dst = call.result.pixels;
     f.dstRowBytes = KRowBytes(call.result);
-    if (call.maskAccepted) {
+    if (call.maskLocked) {
         // cairo keeps 24-bit masks in 4 bytes a pixel too.
         f.mask = call.mask.pixels;
         f.maskRowBytes = KRowBytes(call.mask);
@@ -27,25 +27,19 @@ WaveFrame FrameOf(const ModuleEffectCall& call) {
     return f;
 }
 
-// A mask that is given but not accepted skips the kernel: the result stays
-// as the host created it.
-bool RunsKernel(const ModuleEffectCall& call, REALobject mask) { return !mask || call.maskAccepted; }
-
 }  // namespace
 
 REALobject Wave(REALobject src, double waves, RBColor backColor, REALobject mask, REALobject progress) {
     ModuleEffectCall call;
     if (!BeginModuleEffect(call, src, mask, progress)) return nullptr;
     const int32_t height = KHeight(call.source);
-    if (RunsKernel(call, mask)) {
-        WavePlan plan{FrameOf(call), waves, PixelWord(backColor), nullptr};
-        std::vector<double> shifts(static_cast<size_t>(plan.frame.width));
-        WaveColumnShifts(waves, plan.frame.width, shifts.data());
-        plan.columnShift = shifts.data();
-        RunRows(
-            height, plan.frame.width, [&](int32_t first, int32_t end) { WaveCode(plan, first, end); },
-            kWaveProgressRows, call.proc, call.progress, height);
-    }
+    WavePlan plan{FrameOf(call), waves, PixelWord(backColor), nullptr};
+    std::vector<double> shifts(static_cast<size_t>(plan.frame.width));
+    WaveColumnShifts(waves, plan.frame.width, shifts.data());
+    plan.columnShift = shifts.data();
+    RunRows(
+        height, plan.frame.width, [&](int32_t first, int32_t end) { WaveCode(plan, first, end); }, kWaveProgressRows,
+        call.proc, call.progress, height);
     return FinishModuleEffect(call, height);
 }
 
@@ -58,11 +52,9 @@ REALobject Pixelate(REALobject src, RBInteger pixelSize, RBBoolean renderGrid, R
     ModuleEffectCall call;
     if (!BeginModuleEffect(call, src, mask, progress)) return nullptr;
     const int32_t height = KHeight(call.source);
-    if (RunsKernel(call, mask)) {
-        const PixelatePlan plan{FrameOf(call), size, renderGrid, PixelWord(gridColor)};
-        RunRows(
-            height, plan.frame.width, [&](int32_t first, int32_t end) { PixelateCode(plan, first, end); },
-            kPixelateProgressRows, call.proc, call.progress, height);
-    }
+    const PixelatePlan plan{FrameOf(call), size, renderGrid, PixelWord(gridColor)};
+    RunRows(
+        height, plan.frame.width, [&](int32_t first, int32_t end) { PixelateCode(plan, first, end); },
+        kPixelateProgressRows, call.proc, call.progress, height);
     return FinishModuleEffect(call, height);
 }

@@ -1,5 +1,5 @@
-// TextureRenderer: the level properties, the render methods with their
-// driver, and the row parts handed to the image-filter runner.
+// TextureRenderer: the level properties and the render methods with their
+// driver; the row parts live beside the texturers.
 #include <cmath>
 #include <limits>
 
@@ -77,38 +77,6 @@ REALobject RenderWith(REALobject self, REALobject source, REALobject mask, Extra
 }
 
 }  // namespace
-
-int32_t RenderTexturePart(MPParamBlock* block) {
-    auto* c = reinterpret_cast<TextureContext*>(block->context);
-    const MPFilterContext& h = c->header;
-    for (int32_t row = block->firstRow; row < block->endRow; ++row) {
-        const uint8_t* src = h.srcPixels + static_cast<intptr_t>(row) * h.srcRowBytes;
-        uint8_t* dst = h.dstPixels + static_cast<intptr_t>(row) * h.dstRowBytes;
-        if (c->useTextureColor)
-            c->texturer->RenderTexture(h.width, row, src, dst, h.bytesPerPixel, c->colorPixel);
-        else
-            c->texturer->RenderTexture(h.width, row, src, dst, h.bytesPerPixel);
-        CountRowDone(c->header.rowsDone);
-    }
-    return 0;
-}
-
-int32_t RenderTextureMaskPart(MPParamBlock* block) {
-    auto* c = reinterpret_cast<TextureContext*>(block->context);
-    const MPFilterContext& h = c->header;
-    for (int32_t row = block->firstRow; row < block->endRow; ++row) {
-        const uint8_t* src = h.srcPixels + static_cast<intptr_t>(row) * h.srcRowBytes;
-        uint8_t* dst = h.dstPixels + static_cast<intptr_t>(row) * h.dstRowBytes;
-        const uint8_t* mask = h.maskPixels + static_cast<intptr_t>(row) * h.maskRowBytes;
-        if (c->useTextureColor)
-            c->texturer->RenderTextureMask(h.width, row, src, dst, mask, h.bytesPerPixel, h.maskBytesPerPixel,
-                                           c->colorPixel);
-        else
-            c->texturer->RenderTextureMask(h.width, row, src, dst, mask, h.bytesPerPixel, h.maskBytesPerPixel);
-        CountRowDone(c->header.rowsDone);
-    }
-    return 0;
-}
 
 REALobject RenderClouds(REALobject self, REALobject source, REALobject mask) {
     return RenderWith<CloudsTexturer>(self, source, mask);

@@ -1,3 +1,4 @@
+// The texturers and the row parts that run them over a picture.
 #include "texturers.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <ctime>
 
 #include "common/picture_access.h"
+#include "kxrender.h"
 
 namespace {
 
@@ -212,3 +214,39 @@ void WoodTexturer::TextureValues(int32_t width, int32_t row, int32_t x0, int32_t
         t[i] = ClampTexture(static_cast<float>(std::fabs(std::sin((((n[i] + d) * kPi) * 2.0) * turns))));
     }
 }
+
+namespace {
+
+// The row parts of TextureRenderer: each row of the block through the
+// texturer's render operation of the variant.
+template <bool kMasked>
+int32_t RenderTextureRows(MPParamBlock* block) {
+    auto* c = reinterpret_cast<TextureContext*>(block->context);
+    const MPFilterContext& h = c->header;
+    const uint8_t* color = c->useTextureColor ? c->colorPixel : nullptr;
+    for (int32_t row = block->firstRow; row < block->endRow; ++row) {
+        const uint8_t* src = h.srcPixels + static_cast<intptr_t>(row) * h.srcRowBytes;
+        uint8_t* dst = h.dstPixels + static_cast<intptr_t>(row) * h.dstRowBytes;
+        const BaseTexturer& t = *c->texturer;
+        if constexpr (kMasked) {
+            const uint8_t* mask = h.maskPixels + static_cast<intptr_t>(row) * h.maskRowBytes;
+            if (color)
+                t.RenderTextureMask(h.width, row, src, dst, mask, h.bytesPerPixel, h.maskBytesPerPixel, color);
+            else
+                t.RenderTextureMask(h.width, row, src, dst, mask, h.bytesPerPixel, h.maskBytesPerPixel);
+        } else {
+            if (color)
+                t.RenderTexture(h.width, row, src, dst, h.bytesPerPixel, color);
+            else
+                t.RenderTexture(h.width, row, src, dst, h.bytesPerPixel);
+        }
+        CountRowDone(c->header.rowsDone);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t RenderTexturePart(MPParamBlock* block) { return RenderTextureRows<false>(block); }
+
+int32_t RenderTextureMaskPart(MPParamBlock* block) { return RenderTextureRows<true>(block); }

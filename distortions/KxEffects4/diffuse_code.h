@@ -3,30 +3,37 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 
 // The sequence rand() yields after srand(seed), drawn from a private state of
-// the same generator (the C library's reentrant form with the 128-byte state
-// its rand uses), so that no other user of rand sees or shifts the draws and
-// no lock is taken per draw.
+// the same generator, so that no other user of rand sees or shifts the draws
+// and no lock is taken per draw. The C library's reentrant entries seed it
+// (initstate_r with the 128-byte state its rand uses, then srandom_r); the
+// draws then follow the rule random_r applies to that state, additive
+// feedback over the last 31 words (each new word the sum of those 31 and 3
+// places back, the draw its top 31 bits), produced a block at a time.
 class DiffuseRandom {
  public:
-    explicit DiffuseRandom(unsigned seed) {
-        initstate_r(seed, state_, sizeof state_, &data_);
-        srandom_r(seed, &data_);
-    }
-    DiffuseRandom(const DiffuseRandom&) = delete;  // data_ points into state_
+    explicit DiffuseRandom(unsigned seed);
+    DiffuseRandom(const DiffuseRandom&) = delete;
     DiffuseRandom& operator=(const DiffuseRandom&) = delete;
 
     int32_t Next() {
-        int32_t value;
-        random_r(&data_, &value);
-        return value;
+        if (next_ == kEnd) Refill();
+        return static_cast<int32_t>(words_[next_++] >> 1);
     }
 
  private:
-    char state_[128];
-    random_data data_{};  // initstate_r reads the previous state pointer: nil
+    static constexpr int kDegree = 31;     // words of the 128-byte state
+    static constexpr int kSeparation = 3;  // the second term's distance back
+    static constexpr int kBlock = 2048;    // draws made per refill
+    static constexpr int kEnd = kDegree + kBlock;
+
+    void Refill();
+
+    // The last kDegree words of the sequence, oldest first, then a block of
+    // new ones.
+    uint32_t words_[kEnd];
+    int next_ = kEnd;
 };
 
 struct DiffusePlan {

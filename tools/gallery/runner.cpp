@@ -38,22 +38,40 @@ void Caption(cairo_t* cr, const std::string& text, double x, double y, double si
 struct Result {
     std::string caption;
     std::string file;
-    REALobject picture;   // one reference, or nil when the effect failed
+    REALobject picture;  // one reference, or nil when the effect failed
 };
 
-// Applies one entry and reports what it did; the picture (or nil) goes to
-// the caller with its reference.
-REALobject ApplyTimed(kxhost::Host& h, const Entry& e, REALobject src, REALobject mask, const Params& p,
-                      double* millis, std::string* error) {
-    auto start = std::chrono::steady_clock::now();
-    REALobject out = nullptr;
+// Runs one entry: its prepare step, then its apply, which alone is timed.
+// The picture (or nil, with `error` saying why) goes to the caller with its
+// reference; `source` and `mask` stay the caller's.
+REALobject RunEntry(kxhost::Host& h, const Entry& e, REALobject source, REALobject mask, const Values& v,
+                    double* millis, std::string* error) {
+    *millis = 0;
+    Inputs in{source, mask};
+    if (source) h.Retain(source);
+    if (mask) h.Retain(mask);
+    const Inputs given = in;
     try {
-        out = e.apply(h, src, mask, p);
+        if (e.prepare) e.prepare(h, in, v);
     } catch (const std::exception& ex) {
-        *error = ex.what();
+        *error = std::string("preparing: ") + ex.what();
     }
-    *millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!out && error->empty()) *error = "no picture";
+    if (in.source != given.source && given.source) h.Release(given.source);
+    if (in.mask != given.mask && given.mask) h.Release(given.mask);
+    if (!in.source && error->empty()) *error = "no picture to work on";
+    REALobject out = nullptr;
+    if (error->empty()) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            out = e.apply(h, in.source, in.mask, v);
+        } catch (const std::exception& ex) {
+            *error = ex.what();
+        }
+        *millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!out && error->empty()) *error = "no picture";
+    }
+    if (in.source) h.Release(in.source);
+    if (in.mask) h.Release(in.mask);
     return out;
 }
 
@@ -140,8 +158,10 @@ REALobject SamplePicture(kxhost::Host& h, int width, int height) {
         const double cell = std::max(4.0, std::floor(ht / 24));
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 8; ++i) {
-                if ((i + j) % 2) cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
-                else cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
+                if ((i + j) % 2)
+                    cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+                else
+                    cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
                 cairo_rectangle(cr, w * 0.05 + i * cell, ht * 0.08 + j * cell, cell, cell);
                 cairo_fill(cr);
             }
@@ -199,14 +219,14 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
     results.push_back({"mask", "mask.png", (h.Retain(mask), mask.get())});
     int failures = 0;
     for (const Entry& e : Entries()) {
-        const Params p = ParseParams(e.defaults);
+        const Values v = Defaults(e);
         for (bool masked : {false, true}) {
             if (masked && !e.usesMask) continue;
             const std::string name = e.name + (masked ? " (mask)" : "");
             const std::string file = FileName(e.name) + (masked ? "-mask" : "") + ".png";
             double millis = 0;
             std::string error;
-            REALobject out = ApplyTimed(h, e, sample, masked ? mask.get() : nullptr, p, &millis, &error);
+            REALobject out = RunEntry(h, e, sample, masked ? mask.get() : nullptr, v, &millis, &error);
             if (out && kxhost::SavePNG(h, out, dir + "/" + file)) {
                 std::fprintf(log, "  %-32s %8.2f ms  %s\n", name.c_str(), millis, file.c_str());
             } else {
@@ -229,42 +249,85 @@ int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* l
         std::fprintf(log, "usage: kxsuite apply <effect> <input.png> <output.png> [key=value ...] [mask=<png>]\n");
         return 2;
     }
-    const auto& entries = Entries();
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == args[0]; });
-    if (it == entries.end()) {
+    const Entry* entry = FindEntry(args[0]);
+    if (!entry) {
         std::fprintf(log, "unknown effect %s; known:", args[0].c_str());
-        for (const Entry& e : entries) std::fprintf(log, " %s", e.name.c_str());
+        for (const Entry& e : Entries()) std::fprintf(log, " %s", e.name.c_str());
         std::fprintf(log, "\n");
         return 2;
     }
-    std::string extra;
-    for (size_t i = 3; i < args.size(); ++i) extra += args[i] + " ";
-    const Params p = ParseParams(extra, ParseParams(it->defaults));
+    Values values = Defaults(*entry);
+    std::string maskFile;
+    std::vector<std::string> seen;
+    for (size_t i = 3; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::fprintf(log, "%s: expected key=value (see kxsuite help %s)\n", arg.c_str(), entry->name.c_str());
+            return 2;
+        }
+        const std::string key = arg.substr(0, eq), text = arg.substr(eq + 1);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            std::fprintf(log, "%s given twice\n", key.c_str());
+            return 2;
+        }
+        seen.push_back(key);
+        if (key == "mask" && entry->usesMask) {
+            maskFile = text;
+            continue;
+        }
+        auto k = std::find_if(entry->keys.begin(), entry->keys.end(), [&](const Key& k) { return k.name == key; });
+        if (k == entry->keys.end()) {
+            std::fprintf(log, "%s takes no key %s; it takes:", entry->name.c_str(), key.c_str());
+            for (const Key& k : entry->keys) std::fprintf(log, " %s", k.name.c_str());
+            if (entry->usesMask) std::fprintf(log, " mask");
+            if (entry->keys.empty() && !entry->usesMask) std::fprintf(log, " none");
+            std::fprintf(log, "\n");
+            return 2;
+        }
+        std::string why;
+        auto v = ParseValue(*k, text, &why);
+        if (!v) {
+            std::fprintf(log, "%s\n", why.c_str());
+            return 2;
+        }
+        values.all()[key] = *v;
+    }
     kxhost::Ref src(h, kxhost::LoadPNG(h, args[1]));
     if (!src) {
         std::fprintf(log, "cannot read %s\n", args[1].c_str());
         return 1;
     }
     kxhost::Ref mask;
-    if (auto m = p.find("mask"); m != p.end()) {
-        mask = kxhost::Ref(h, kxhost::LoadPNG(h, m->second));
+    if (!maskFile.empty()) {
+        mask = kxhost::Ref(h, kxhost::LoadPNG(h, maskFile));
         if (!mask) {
-            std::fprintf(log, "cannot read mask %s\n", m->second.c_str());
+            std::fprintf(log, "cannot read mask %s\n", maskFile.c_str());
             return 1;
         }
     }
+    std::vector<kxhost::Ref> pictures;
+    for (auto& [key, v] : values.all()) {
+        if (v.type != KeyType::Picture || v.text.empty()) continue;
+        pictures.emplace_back(h, kxhost::LoadPNG(h, v.text));
+        if (!pictures.back()) {
+            std::fprintf(log, "cannot read %s %s\n", key.c_str(), v.text.c_str());
+            return 1;
+        }
+        v.picture = pictures.back().get();
+    }
     double millis = 0;
     std::string error;
-    kxhost::Ref out(h, ApplyTimed(h, *it, src, mask, p, &millis, &error));
+    kxhost::Ref out(h, RunEntry(h, *entry, src, mask, values, &millis, &error));
     if (!out) {
-        std::fprintf(log, "%s failed: %s\n", it->name.c_str(), error.c_str());
+        std::fprintf(log, "%s failed: %s\n", entry->name.c_str(), error.c_str());
         return 1;
     }
     if (!kxhost::SavePNG(h, out, args[2])) {
         std::fprintf(log, "cannot write %s\n", args[2].c_str());
         return 1;
     }
-    std::fprintf(log, "%s on %s: %.3f ms; wrote %s\n", it->name.c_str(), args[1].c_str(), millis, args[2].c_str());
+    std::fprintf(log, "%s on %s: %.3f ms; wrote %s\n", entry->name.c_str(), args[1].c_str(), millis, args[2].c_str());
     return 0;
 }
 

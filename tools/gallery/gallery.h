@@ -87,7 +87,8 @@ struct Entry {
     std::string name{};     // "Wave", "RankOrder.Median" ...: unique, used by `kxsuite apply`
     std::string summary{};  // one line for `kxsuite help`
     std::vector<Key> keys{};
-    bool usesMask = true;  // shown once plain and once through the sample mask; apply takes mask=<png>
+    bool usesMask = true;   // shown once plain and once through the sample mask; apply takes mask=<png>
+    std::string maskUse{};  // for help, when not "black: the effect, white: the source, grey between"
     // Optional, run before the timing starts: sets up what the effect works
     // on (a canvas around the source, a mask of its own). It may replace
     // `in.source` or `in.mask` with a picture of one reference, which the

@@ -73,6 +73,7 @@ KX_GALLERY_ENTRY({
     .name = "RedEye",
     .summary = "red lowered where the mask is dark (everywhere without a mask) and the colour passes the threshold",
     .keys = {kxgallery::IntegerKey("threshold", 40, -255, 255, "the larger, the more pixels change")},
+    .maskUse = "the effect where its red is 0; without a mask, everywhere",
     .prepare =
         [](kxhost::Host& h, kxgallery::Inputs& in, const kxgallery::Values&) {
             if (!in.mask) in.mask = BlackMask(h, in.source);

@@ -57,7 +57,8 @@ KX_GALLERY_ENTRY({
 
 KX_GALLERY_ENTRY({
     .name = "NTSCColorFilter",
-    .summary = "red, green and blue clamped to 16..235 where the mask is not black",
+    .summary = "red, green and blue clamped to 16..235",
+    .maskUse = "the effect where it is not black",
     .apply =
         [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values&) {
             return kxgallery::ApplyFilter(h, "NTSCColorFilter", [&](REALobject effect) {

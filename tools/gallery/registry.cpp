@@ -123,10 +123,9 @@ REALobject ApplyFilter(kxhost::Host& h, const char* className,
     if (result) return result;
     const MPImageFilterData* data = h.DataAs<MPImageFilterData>(effect, "MPImageFilter");
     const intptr_t error = data ? data->FilterError : 0;
-    const char* meaning = error == kFilterErrorArgument  ? " (an argument out of range)"
-                          : error == kFilterErrorPicture ? " (the picture: nil, not lockable or not 24/32 bits)"
-                          : error == kFilterErrorMask    ? " (the mask: smaller than the picture, not lockable or "
-                                                           "not 24/32 bits)"
+    const char* meaning = error == kFilterErrorArgument  ? " (an argument it refuses)"
+                          : error == kFilterErrorPicture ? " (a picture it cannot use)"
+                          : error == kFilterErrorMask    ? " (a mask it cannot use)"
                                                          : "";
     throw std::runtime_error(std::string(className) + " gave no picture, error word " + std::to_string(error) +
                              meaning);
@@ -189,6 +188,11 @@ std::optional<Value> ParseValue(const Key& key, const std::string& text, std::st
     switch (key.type) {
         case KeyType::Integer: {
             auto n = kxhost::ParseXojoInteger(text);
+            // &h, &o and &b take all 64 bits, as in Xojo; a decimal must fit as it stands.
+            const size_t digits = text.find_first_not_of("+-") == 1 ? 1 : 0;
+            const bool decimal =
+                text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+            if (decimal && (!n || (*n != 0 && (*n < 0) != (text[0] == '-')))) return fail("out of range");
             if (!n) return fail("not an integer");
             if (*n < key.integerMin || *n > key.integerMax) return fail("out of range");
             v.integer = *n;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/mp_image_filter.h"
-#include "distortions/KxEffects4/diffuse_code.cpp"
+#include "distortions/KxEffects4/diffuse_kernels.cpp"
 #include "host/picture.h"
 #include "test_support.h"
 

@@ -1,8 +1,7 @@
 // KxEffects4: Diffuse, InterlaceEffect and PolarCoordinatesEffect. Definition
 // tables and the plug-in entry.
-#include "kxeffects4.h"
-
 #include "common/picture_access.h"
+#include "effects4_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

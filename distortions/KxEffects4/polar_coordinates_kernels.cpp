@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kxeffects4.h"
 #include "pixel_words.h"
+#include "polar_interlace_kernels.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <emmintrin.h>
 
 #include "common/picture_access.h"
-#include "kxeffects4.h"
 #include "pixel_words.h"
+#include "polar_interlace_kernels.h"
 
 namespace {
 

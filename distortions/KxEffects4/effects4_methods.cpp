@@ -1,14 +1,24 @@
 // The methods of KxEffects4: argument checks, locks, plans and work contexts,
 // the runs and the results.
+#include "effects4_methods.h"
+
 #include <algorithm>
 #include <ctime>
 
 #include "common/module_effect.h"
 #include "common/row_runner.h"
-#include "diffuse_code.h"
-#include "kxeffects4.h"
+#include "diffuse_kernels.h"
+#include "polar_interlace_kernels.h"
 
 namespace {
+
+// The back colour pixel of a Xojo colour: blue, green, red, then 0.
+void BackPixel(RBColor color, uint8_t pixel[4]) {
+    pixel[BLUE_PIX] = static_cast<uint8_t>(color);
+    pixel[GREEN_PIX] = static_cast<uint8_t>(color >> 8);
+    pixel[RED_PIX] = static_cast<uint8_t>(color >> 16);
+    pixel[ALPHA_PIX] = 0;
+}
 
 constexpr int32_t kDiffuseProgressRows = 20;
 constexpr int32_t kPolarRunHint = 4;
@@ -50,13 +60,6 @@ REALobject InterlaceRun(REALobject self, REALobject source, RBInteger horizontal
 }
 
 }  // namespace
-
-void BackPixel(RBColor color, uint8_t pixel[4]) {
-    pixel[BLUE_PIX] = static_cast<uint8_t>(color);
-    pixel[GREEN_PIX] = static_cast<uint8_t>(color >> 8);
-    pixel[RED_PIX] = static_cast<uint8_t>(color >> 16);
-    pixel[ALPHA_PIX] = 0;
-}
 
 REALobject Diffuse(REALobject src, RBInteger radius, RBBoolean blur, REALobject mask, REALobject progress) {
     // The radius counts as its low 32 bits.

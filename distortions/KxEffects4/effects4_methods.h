@@ -1,12 +1,11 @@
 // KxEffects4: the Diffuse module and the InterlaceEffect and
-// PolarCoordinatesEffect classes. Instance records, work contexts, row
-// workers and the functions the definition tables name.
+// PolarCoordinatesEffect classes. Instance records and the functions the
+// definition tables name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "common/mp_image_filter.h"
 #include "sdk/xojo_plugin.h"
 
 // Own instance data of PolarCoordinatesEffect, after the base's seven slots.
@@ -26,46 +25,6 @@ struct InterlaceData {
 };
 
 static_assert(offsetof(InterlaceData, IgnoreAlpha) == 0);
-
-// Interlace codes: the lines painted in one direction.
-enum : int32_t {
-    INTERLACE_NONE = 0,
-    INTERLACE_ODD = 1,   // the first line and every second one after it
-    INTERLACE_EVEN = 2,  // the second line and every second one after it
-};
-
-// Work contexts: the runner's header, then each effect's own fields. A back
-// colour pixel holds the colour's blue, green and red at their pixel offsets
-// and 0 in the fourth byte.
-struct PolarCoordinatesContext {
-    MPFilterContext header;
-    RBBoolean flipMapping;
-    RBBoolean rectangularToPolar;
-    uint8_t backPixel[4];
-};
-
-static_assert(offsetof(PolarCoordinatesContext, flipMapping) == sizeof(MPFilterContext));
-static_assert(offsetof(PolarCoordinatesContext, rectangularToPolar) == 81);
-static_assert(offsetof(PolarCoordinatesContext, backPixel) == 82);
-
-struct InterlaceContext {
-    MPFilterContext header;
-    int32_t horizontal;  // code of the rows
-    int32_t vertical;    // code of the columns
-    uint8_t backPixel[4];
-};
-
-static_assert(offsetof(InterlaceContext, horizontal) == sizeof(MPFilterContext));
-static_assert(offsetof(InterlaceContext, vertical) == 84);
-static_assert(offsetof(InterlaceContext, backPixel) == 88);
-
-// The back colour pixel of a Xojo colour: blue, green, red, then 0.
-void BackPixel(RBColor color, uint8_t pixel[4]);
-
-// Row workers (the context is one of the records above).
-int32_t PolarCoordinatesPart(MPParamBlock* block);
-int32_t InterlacePart(MPParamBlock* block);
-int32_t InterlaceMaskPart(MPParamBlock* block);
 
 extern REALclassDefinition InterlaceEffectClass;
 extern REALclassDefinition PolarCoordinatesEffectClass;

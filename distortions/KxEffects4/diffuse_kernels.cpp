@@ -1,4 +1,4 @@
-#include "diffuse_code.h"
+#include "diffuse_kernels.h"
 
 #include <algorithm>
 #include <cstdlib>

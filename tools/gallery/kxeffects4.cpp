@@ -10,6 +10,7 @@ kxgallery::Entry DiffuseEntry(std::string name, bool blur, std::string summary) 
         .name = std::move(name),
         .summary = std::move(summary),
         .keys = {kxgallery::IntegerKey("radius", 4, 1, 0x7FFFFFFF, "largest move in pixels, across and down")},
+        .maskUse = "black: the pixels that diffuse; any other pixel changes only when one of those picks it",
         .apply =
             [blur](kxhost::Host& h, REALobject src, REALobject mask, const Values& v) {
                 return h

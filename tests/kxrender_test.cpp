@@ -15,7 +15,7 @@
 #include "host/picture.h"
 #include "renderers/KxRender/crystallize_kernels.cpp"
 #include "renderers/KxRender/perlin_noise.cpp"
-#include "renderers/KxRender/texturers.cpp"
+#include "renderers/KxRender/texture_kernels.cpp"
 #include "test_support.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // KxRender: TextureRenderer (clouds, wood, marble, textile and labyrinth
 // textures) and CrystallizeEffect, two subclasses of the image-filter base
 // class. Definition tables and the plug-in entry.
-#include "kxrender.h"
-
 #include "common/picture_access.h"
+#include "render_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

@@ -1,13 +1,14 @@
 // Kernels of CrystallizeEffect: the shape procedures, the nearest-point
 // search and the two row workers. They check nothing and never touch the host.
+#include "crystallize_kernels.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "common/picture_access.h"
-#include "crystallize.h"
-#include "kxrender.h"
 #include "perlin_noise.h"
+#include "render_methods.h"
 
 void TriangleProc(float* x, float* y, float*, int32_t, int32_t cellY, int32_t index) {
     const bool odd = cellY & 1;

@@ -1,8 +1,8 @@
 // CrystallizeEffect: Apply, the accessors, the class constructor and
 // destructor.
 #include "common/picture_access.h"
-#include "kxrender.h"
 #include "perlin_noise.h"
+#include "render_methods.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "common/picture_access.h"
-#include "kxrender.h"
-#include "texturers.h"
+#include "render_methods.h"
+#include "texture_kernels.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/picture_access.h"
-#include "kxrender.h"
+#include "render_methods.h"
 
 class PerlinNoise;
 

@@ -1,5 +1,5 @@
 // The texturers and the row parts that run them over a picture.
-#include "texturers.h"
+#include "texture_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "common/picture_access.h"
-#include "kxrender.h"
+#include "render_methods.h"
 
 namespace {
 

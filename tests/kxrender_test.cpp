@@ -644,11 +644,11 @@ TEST(TextureRenderer, RowPartsGiveTheSameBytesForAnySplit) {
         Texture kind;
         int seed;
     };
-    const Case cases[] = {{&clouds, Texture::Clouds, clouds.seedOffset},
-                          {&labyrinth, Texture::Labyrinth, labyrinth.seedOffset},
-                          {&marble, Texture::Marble, marble.seedOffset},
-                          {&textile, Texture::Textile, textile.seedOffset},
-                          {&wood, Texture::Wood, wood.seedOffset}};
+    const Case cases[] = {{&clouds, Texture::Clouds, clouds.fields.seedOffset},
+                          {&labyrinth, Texture::Labyrinth, labyrinth.fields.seedOffset},
+                          {&marble, Texture::Marble, marble.fields.seedOffset},
+                          {&textile, Texture::Textile, textile.fields.seedOffset},
+                          {&wood, Texture::Wood, wood.fields.seedOffset}};
     for (const Case& c : cases) {
         c.texturer->SetSize(src.w, src.h);
         for (bool useColor : {false, true})

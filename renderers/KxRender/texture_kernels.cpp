@@ -15,6 +15,13 @@ using perlin::kPi;
 
 static_assert(4.656612873077393e-10 == 0x1p-31);
 
+// srand from the clock, one rand drawn, scaled by 2^-31 (rand here is 31-bit,
+// at most 2^31 - 1) to 0 to 4998.
+int32_t DrawSeedOffset() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return static_cast<int32_t>(static_cast<double>(std::rand()) * 0x1p-31 * 4999.0);
+}
+
 // A mixed channel value as a byte: 255 above 255, else truncated toward zero.
 inline uint8_t TextureByte(float v) {
     return v > 255.0f ? 255 : v >= 0.0f ? static_cast<uint8_t>(static_cast<int32_t>(v)) : 0;
@@ -76,10 +83,10 @@ void RenderTextureRow(const Texturer& texturer, const TextureRow& r) {
     float t[kChunk];
     for (int32_t x0 = 0; x0 < r.width; x0 += kChunk) {
         const int32_t count = std::min(kChunk, r.width - x0);
-        Function2DRow(texturer.noise, texturer.tables.noiseRows, x0 + texturer.seedOffset, r.row + texturer.seedOffset,
-                      count, noiseValues);
+        const TexturerFields& f = texturer.fields;
+        Function2DRow(f.noise, f.tables.noiseRows, x0 + f.seedOffset, r.row + f.seedOffset, count, noiseValues);
         texturer.TextureValues(r.width, r.row, x0, count, noiseValues, t);
-        MixTexture(texturer.tables, r, x0, count, t);
+        MixTexture(f.tables, r, x0, count, t);
     }
 }
 
@@ -95,11 +102,12 @@ TexturerTables::TexturerTables(float originalLevel, float textureLevel, const Pe
     }
 }
 
-int32_t DrawSeedOffset() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    // rand() is at most 2^31 - 1, so the product stays below 4999.
-    return static_cast<int32_t>(static_cast<double>(std::rand()) * 0x1p-31 * 4999.0);
-}
+TexturerFields::TexturerFields(float originalLevel, float textureLevel, const PerlinNoise& noise)
+    : originalLevel(originalLevel),
+      textureLevel(textureLevel),
+      noise(noise),
+      seedOffset(DrawSeedOffset()),
+      tables(originalLevel, textureLevel, noise) {}
 
 #define KX_TEXTURER_RENDER_DEFINITIONS(Texturer)                                                                     \
     void Texturer::RenderTexture(int32_t width, int32_t row, const uint8_t* source, uint8_t* destination,            \
@@ -130,33 +138,21 @@ KX_TEXTURER_RENDER_DEFINITIONS(WoodTexturer)
 #undef KX_TEXTURER_RENDER_DEFINITIONS
 
 CloudsTexturer::CloudsTexturer(float originalLevel, float textureLevel)
-    : originalLevel(originalLevel),
-      textureLevel(textureLevel),
-      noise(0.03125, 1.0, 0.5, 8),
-      seedOffset(DrawSeedOffset()),
-      tables(originalLevel, textureLevel, noise) {}
+    : fields(originalLevel, textureLevel, PerlinNoise(0.03125, 1.0, 0.5, 8)) {}
 
 void CloudsTexturer::TextureValues(int32_t, int32_t, int32_t, int32_t count, const double* n, float* t) const {
     for (int32_t i = 0; i < count; ++i) t[i] = ClampTexture(static_cast<float>(n[i]) * 0.5f + 0.5f);
 }
 
 LabyrinthTexturer::LabyrinthTexturer(float originalLevel, float textureLevel)
-    : originalLevel(originalLevel),
-      textureLevel(textureLevel),
-      noise(0.0625, 1.0, 0.65, 1),
-      seedOffset(DrawSeedOffset()),
-      tables(originalLevel, textureLevel, noise) {}
+    : fields(originalLevel, textureLevel, PerlinNoise(0.0625, 1.0, 0.65, 1)) {}
 
 void LabyrinthTexturer::TextureValues(int32_t, int32_t, int32_t, int32_t count, const double* n, float* t) const {
     for (int32_t i = 0; i < count; ++i) t[i] = ClampTexture(static_cast<float>(std::fabs(n[i])));
 }
 
 MarbleTexturer::MarbleTexturer(float originalLevel, float textureLevel)
-    : originalLevel(originalLevel),
-      textureLevel(textureLevel),
-      noise(0.03125, 1.0, 0.65, 2),
-      seedOffset(DrawSeedOffset()),
-      tables(originalLevel, textureLevel, noise) {}
+    : fields(originalLevel, textureLevel, PerlinNoise(0.03125, 1.0, 0.65, 2)) {}
 
 void MarbleTexturer::SetSize(int32_t width, int32_t height) {
     pictureHeight = height;
@@ -175,11 +171,7 @@ void MarbleTexturer::TextureValues(int32_t width, int32_t row, int32_t x0, int32
 }
 
 TextileTexturer::TextileTexturer(float originalLevel, float textureLevel)
-    : originalLevel(originalLevel),
-      textureLevel(textureLevel),
-      noise(0.125, 1.0, 0.65, 3),
-      seedOffset(DrawSeedOffset()),
-      tables(originalLevel, textureLevel, noise) {}
+    : fields(originalLevel, textureLevel, PerlinNoise(0.125, 1.0, 0.65, 3)) {}
 
 void TextileTexturer::TextureValues(int32_t, int32_t row, int32_t x0, int32_t count, const double* n, float* t) const {
     for (int32_t i = 0; i < count; ++i) {
@@ -190,12 +182,7 @@ void TextileTexturer::TextureValues(int32_t, int32_t row, int32_t x0, int32_t co
 }
 
 WoodTexturer::WoodTexturer(float originalLevel, float textureLevel, float rings)
-    : originalLevel(originalLevel),
-      textureLevel(textureLevel),
-      noise(0.03125, 0.05, 0.5, 8),
-      seedOffset(DrawSeedOffset()),
-      rings(rings),
-      tables(originalLevel, textureLevel, noise) {}
+    : fields(originalLevel, textureLevel, PerlinNoise(0.03125, 0.05, 0.5, 8)), rings(rings) {}
 
 void WoodTexturer::SetSize(int32_t width, int32_t height) {
     pictureHeight = height;

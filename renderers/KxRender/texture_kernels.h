@@ -38,6 +38,17 @@ struct TexturerTables {
     float scaledOriginal[256];  // originalLevel x s
 };
 
+// The fields every texturer starts with, in this order. Construction draws
+// the seed offset from the clock (re-seeding the process's rand).
+struct TexturerFields {
+    TexturerFields(float originalLevel, float textureLevel, const PerlinNoise& noise);
+    float originalLevel;  // weight of the source in the plain mix
+    float textureLevel;   // weight of the texture in the plain mix
+    PerlinNoise noise;
+    int32_t seedOffset;  // 0 to 4998, added to both noise coordinates
+    TexturerTables tables;
+};
+
 // The four render operations every texturer overrides.
 #define KX_TEXTURER_RENDER_OPERATIONS                                                                                  \
     void RenderTexture(int32_t width, int32_t row, const uint8_t* source, uint8_t* destination, int32_t bytesPerPixel) \
@@ -58,11 +69,7 @@ class CloudsTexturer final : public BaseTexturer {
     CloudsTexturer(float originalLevel, float textureLevel);
     KX_TEXTURER_RENDER_OPERATIONS
 
-    float originalLevel;
-    float textureLevel;
-    PerlinNoise noise;
-    int32_t seedOffset;  // 0 to 4998, added to both noise coordinates
-    TexturerTables tables;
+    TexturerFields fields;
 };
 
 class LabyrinthTexturer final : public BaseTexturer {
@@ -70,11 +77,7 @@ class LabyrinthTexturer final : public BaseTexturer {
     LabyrinthTexturer(float originalLevel, float textureLevel);
     KX_TEXTURER_RENDER_OPERATIONS
 
-    float originalLevel;
-    float textureLevel;
-    PerlinNoise noise;
-    int32_t seedOffset;
-    TexturerTables tables;
+    TexturerFields fields;
 };
 
 class MarbleTexturer final : public BaseTexturer {
@@ -83,14 +86,10 @@ class MarbleTexturer final : public BaseTexturer {
     void SetSize(int32_t width, int32_t height) override;
     KX_TEXTURER_RENDER_OPERATIONS
 
-    float originalLevel;
-    float textureLevel;
-    PerlinNoise noise;
-    int32_t seedOffset;
+    TexturerFields fields;
     int32_t pictureHeight = 0;
     float xScale = 0;  // width / 96
     float yScale = 0;  // height / 48
-    TexturerTables tables;
 };
 
 class TextileTexturer final : public BaseTexturer {
@@ -98,11 +97,7 @@ class TextileTexturer final : public BaseTexturer {
     TextileTexturer(float originalLevel, float textureLevel);
     KX_TEXTURER_RENDER_OPERATIONS
 
-    float originalLevel;
-    float textureLevel;
-    PerlinNoise noise;
-    int32_t seedOffset;
-    TexturerTables tables;
+    TexturerFields fields;
 };
 
 class WoodTexturer final : public BaseTexturer {
@@ -111,22 +106,14 @@ class WoodTexturer final : public BaseTexturer {
     void SetSize(int32_t width, int32_t height) override;
     KX_TEXTURER_RENDER_OPERATIONS
 
-    float originalLevel;
-    float textureLevel;
-    PerlinNoise noise;
-    int32_t seedOffset;
+    TexturerFields fields;
     float rings;
     int32_t pictureHeight = 0;
     int32_t centerX = 0;
     int32_t centerY = 0;
-    TexturerTables tables;
 };
 
 #undef KX_TEXTURER_RENDER_OPERATIONS
-
-// The seed offset of a new texturer: srand from the clock, one rand drawn,
-// scaled by 2^-31 (rand here is 31-bit) to 0 to 4998.
-int32_t DrawSeedOffset();
 
 // A texture value clamped to [0, 1]; one that is not a number counts as 0
 // (infinite or not-a-number wood rings), so no NaN reaches a byte.

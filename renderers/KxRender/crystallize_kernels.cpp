@@ -172,11 +172,16 @@ class PlacedPoints {
 
 // Inserts the points of one cell into the three nearest; returns the third
 // distance. A point as far as a kept one ranks after it.
-template <Power kPower, class Points>
+// The search's compile-time shape: the distance, and the points a cell holds
+// (kAnyCount: as many as the plan says).
+constexpr int kAnyCount = -1;
+
+template <Power kPower, int kCount, class Points>
 inline float CubeCheck(const CrystallizePlan& plan, Points& points, CrystallizePoint* f, float fx, float fy,
                        int32_t cellX, int32_t cellY) {
     const CellPoints c = points.Get(cellX, cellY);
-    for (int32_t i = 0; i < plan.pointsPerCell; ++i) {
+    const int32_t count = kCount == kAnyCount ? plan.pointsPerCell : kCount;
+    for (int32_t i = 0; i < count; ++i) {
         const float dx = std::fabs(fx - c.x[i]) * c.weight[i];
         const float dy = std::fabs(fy - c.y[i]) * c.weight[i];
         const float d = PointDistance(kPower, plan.power, dx, dy);
@@ -200,13 +205,13 @@ inline float CubeCheck(const CrystallizePlan& plan, Points& points, CrystallizeP
 // only when the third distance so far exceeds the distance to its border.
 // Every sample starts from the same records, whatever the worker handled
 // before, so the result does not depend on how the rows are split.
-template <Power kPower, class Points>
+template <Power kPower, int kCount, class Points>
 void Check(const CrystallizePlan& plan, Points& points, CrystallizePoint* f, float px, float py) {
     f[0] = f[1] = f[2] = CrystallizePoint{0.0f, 0.0f, 1.0f};
     const int32_t cx = CellOf(px), cy = CellOf(py);
     const float fx = px - static_cast<float>(cx), fy = py - static_cast<float>(cy);
     auto cube = [&](float sx, float sy, int32_t cellX, int32_t cellY) {
-        return CubeCheck<kPower>(plan, points, f, sx, sy, cellX, cellY);
+        return CubeCheck<kPower, kCount>(plan, points, f, sx, sy, cellX, cellY);
     };
     float r = cube(fx, fy, cx, cy);
     if (r > fy) r = cube(fx, fy + 1.0f, cx, cy - 1);
@@ -228,18 +233,28 @@ void Check(const CrystallizePlan& plan, Points& points, CrystallizePoint* f, flo
 // nearest points are almost equally far. With a mask, a pixel of red 255,
 // green 255 and a blue above 0 keeps the source; any other non-black mask
 // pixel weights the cell colour against the result.
-template <Power kPower, class Points>
+template <Power kPower, int kCount, class Points>
 void CrystallizeRows(const CrystallizePlan& plan, Points& points, const MPParamBlock& block, bool masked) {
     const MPFilterContext& h = plan.header;
     const CrystallizeEffectData& e = plan.effect;
     const intptr_t bpp = h.bytesPerPixel, mbpp = h.maskBytesPerPixel;
     const float edgeWidth = e.EdgeWidth;
     CrystallizePoint f[3];
+    // With t2 = 0 a pixel's feature x depends on its column alone (t2 times
+    // any row is the zero of t2's sign), and with t3 = 0 its feature y on its
+    // row alone.
+    std::vector<float> columnX;
+    if (plan.t2 == 0.0f) {
+        columnX.resize(static_cast<size_t>(h.width));
+        for (int32_t x = 0; x < h.width; ++x)
+            columnX[x] = (plan.t1 * static_cast<float>(x) + plan.t2 * 0.0f) / plan.size + 1000.0f;
+    }
     for (int32_t y = block.firstRow; y < block.endRow; ++y) {
         const uint8_t* src = h.srcPixels + static_cast<intptr_t>(y) * h.srcRowBytes;
         uint8_t* d = h.dstPixels + static_cast<intptr_t>(y) * h.dstRowBytes;
         const uint8_t* m = masked ? h.maskPixels + static_cast<intptr_t>(y) * h.maskRowBytes : nullptr;
         const float yf = static_cast<float>(y);
+        const float rowY = (plan.t3 * 0.0f + plan.t4 * yf) / plan.rowScale + 1000.0f;
         for (int32_t x = 0; x < h.width; ++x, d += bpp) {
             if (m && m[RED_PIX] == 255 && m[GREEN_PIX] == 255 && m[BLUE_PIX] != 0) {
                 const uint8_t* s = src + x * bpp;
@@ -250,9 +265,9 @@ void CrystallizeRows(const CrystallizePlan& plan, Points& points, const MPParamB
                 continue;
             }
             const float xf = static_cast<float>(x);
-            const float px = (plan.t1 * xf + plan.t2 * yf) / plan.size + 1000.0f;
-            const float py = (plan.t3 * xf + plan.t4 * yf) / plan.rowScale + 1000.0f;
-            Check<kPower>(plan, points, f, px, py);
+            const float px = columnX.empty() ? (plan.t1 * xf + plan.t2 * yf) / plan.size + 1000.0f : columnX[x];
+            const float py = plan.t3 == 0.0f ? rowY : (plan.t3 * xf + plan.t4 * yf) / plan.rowScale + 1000.0f;
+            Check<kPower, kCount>(plan, points, f, px, py);
 
             const int32_t cx1 = CellPixel((f[0].x - 1000.0f) * plan.size, h.width - 1);
             const int32_t cy1 = CellPixel((f[0].y - 1000.0f) * plan.size, h.height - 1);
@@ -300,25 +315,29 @@ void CrystallizeRows(const CrystallizePlan& plan, Points& points, const MPParamB
     }
 }
 
-template <Power kPower>
+template <Power kPower, int kCount>
 void RunWithPoints(const CrystallizePlan& plan, const MPParamBlock& block, bool masked) {
     if (plan.effect.Disorder == 0.0f) {
         PlacedPoints points(plan);
-        CrystallizeRows<kPower>(plan, points, block, masked);
+        CrystallizeRows<kPower, kCount>(plan, points, block, masked);
     } else {
         MovedPointCache points(plan, plan.header.width);
-        CrystallizeRows<kPower>(plan, points, block, masked);
+        CrystallizeRows<kPower, kCount>(plan, points, block, masked);
     }
 }
 
 int32_t RunCrystallize(MPParamBlock* block, bool masked) {
     const CrystallizePlan plan(*reinterpret_cast<const CrystallizeParams*>(block->context));
-    if (plan.power == 2.0f)
-        RunWithPoints<Power::Two>(plan, *block, masked);
+    if (plan.power == 2.0f && plan.pointsPerCell == 1)
+        RunWithPoints<Power::Two, 1>(plan, *block, masked);
+    else if (plan.power == 2.0f && plan.pointsPerCell == 2)
+        RunWithPoints<Power::Two, 2>(plan, *block, masked);
+    else if (plan.power == 2.0f)
+        RunWithPoints<Power::Two, kAnyCount>(plan, *block, masked);
     else if (plan.power == 1.0f)
-        RunWithPoints<Power::One>(plan, *block, masked);
+        RunWithPoints<Power::One, kAnyCount>(plan, *block, masked);
     else
-        RunWithPoints<Power::Other>(plan, *block, masked);
+        RunWithPoints<Power::Other, kAnyCount>(plan, *block, masked);
     return 0;
 }
 

@@ -58,7 +58,7 @@ double GetOriginalLevel(REALobject self, RBInteger param);
 void SetOriginalLevel(REALobject self, RBInteger param, double value);
 double GetTextureLevel(REALobject self, RBInteger param);
 void SetTextureLevel(REALobject self, RBInteger param, double value);
-void TextureRendererConstructor(REALobject self);
+void DefaultConstructor(REALobject self);
 
 // ---- CrystallizeEffect ----
 

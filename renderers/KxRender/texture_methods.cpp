@@ -114,7 +114,7 @@ double GetTextureLevel(REALobject self, RBInteger) { return RendererData(self)->
 
 void SetTextureLevel(REALobject self, RBInteger, double value) { StoreLevel(&RendererData(self)->TextureLevel, value); }
 
-void TextureRendererConstructor(REALobject self) {
+void DefaultConstructor(REALobject self) {
     TextureRendererData* data = RendererData(self);
     data->IgnoreAlpha = false;
     data->TextureColor = 0x00FFFFFF;

@@ -183,6 +183,8 @@ struct Crystal {
     float size = 16, disorder = 0, edgeWidth = 0.4f;
     bool hideEdges = false;
     uint32_t edgeColor = 0;
+    // The work record's fixed tail, which Apply always fills the same way.
+    float aspect = 1, t1 = 1, t2 = 0, t3 = 0, t4 = 1, power = 2;
 };
 
 int ReferencePointsPerCell(int64_t type) { return type == 1 || type == 4 ? 2 : 1; }
@@ -224,7 +226,11 @@ float ReferenceCubeCheck(const Crystal& c, RefPoint* f, float fx, float fy, int3
                 y;
         }
         const float dx = std::fabs(fx - x) * weight, dy = std::fabs(fy - y) * weight;
-        const float d = std::sqrt(dx * dx + dy * dy);
+        const double power = c.power;
+        const float d = c.power == 2 ? std::sqrt(dx * dx + dy * dy)
+                        : c.power == 1
+                            ? dx + dy
+                            : static_cast<float>(std::pow(std::pow(dx, power) + std::pow(dy, power), 1 / power));
         const RefPoint p{x + static_cast<float>(cx), y + static_cast<float>(cy), d};
         if (d < f[0].d) {
             f[2] = f[1];
@@ -277,7 +283,8 @@ Image ReferenceCrystallize(const Crystal& c, const Image& src, const Image* mask
                 continue;
             }
             const float xf = static_cast<float>(x), yf = static_cast<float>(y);
-            ReferenceCheck(c, f, (1.0f * xf + 0.0f * yf) / size + 1000, (0.0f * xf + 1.0f * yf) / (1.0f * size) + 1000);
+            ReferenceCheck(c, f, (c.t1 * xf + c.t2 * yf) / size + 1000,
+                           (c.t3 * xf + c.t4 * yf) / (c.aspect * size) + 1000);
             const uint8_t* P = src.at(ReferenceCellPixel((f[0].x - 1000) * size, src.w - 1),
                                       ReferenceCellPixel((f[0].y - 1000) * size, src.h - 1));
             const float u = (f[1].d - f[0].d) / c.edgeWidth;
@@ -863,9 +870,23 @@ TEST(CrystallizeEffect, DisorderBeyondReachLeavesNoPointNearAnyPixel) {
 // the host on one thread and many.
 TEST(CrystallizeEffect, ResultIsTheSameForAnySplit) {
     Image src = RandomImage(97, 45, 10), mask = RandomMask(97, 45, 11);
-    const Crystal cases[] = {{.type = 4, .size = 7, .disorder = 0.9f, .edgeWidth = 3, .hideEdges = true},
-                             {.type = 2, .size = 6, .edgeWidth = 2.5f, .edgeColor = 0x123456},
-                             {.type = 1, .size = 3.5f, .disorder = 0.3f}};
+    // The last two give the workers a tail Apply never makes: a skewed
+    // transform, another aspect, and the other distances.
+    const Crystal cases[] = {
+        {.type = 4, .size = 7, .disorder = 0.9f, .edgeWidth = 3, .hideEdges = true},
+        {.type = 2, .size = 6, .edgeWidth = 2.5f, .edgeColor = 0x123456},
+        {.type = 1, .size = 3.5f, .disorder = 0.3f},
+        {.type = 3,
+         .size = 5,
+         .edgeWidth = 1.2f,
+         .aspect = 1.4f,
+         .t1 = 1,
+         .t2 = 0.3f,
+         .t3 = -0.2f,
+         .t4 = 0.9f,
+         .power = 1},
+        {.type = 4, .size = 6, .disorder = 0.4f, .hideEdges = true, .power = 3},
+    };
     for (const Crystal& k : cases)
         for (bool masked : {false, true}) {
             CrystallizeEffectData data{};
@@ -886,7 +907,9 @@ TEST(CrystallizeEffect, ResultIsTheSameForAnySplit) {
                 Image dst(src.w, src.h);
                 CrystallizeParams params{};
                 params.header = HeaderOver(src, dst, masked ? &mask : nullptr);
-                params.aspect = 1, params.transform[0] = 1, params.transform[3] = 1, params.power = 2;
+                params.aspect = k.aspect, params.power = k.power;
+                params.transform[0] = k.t1, params.transform[1] = k.t2;
+                params.transform[2] = k.t3, params.transform[3] = k.t4;
                 params.noise = &noise;
                 params.effectData = &data;
                 RunSplit(masked ? CrystallizeMaskPart : CrystallizePart, &params.header, split);

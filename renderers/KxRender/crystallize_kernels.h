@@ -17,8 +17,6 @@ struct CrystallizePoint {
     float distance;
 };
 
-constexpr int kCrystalChannels[3] = {RED_PIX, GREEN_PIX, BLUE_PIX};
-
 struct CrystallizePlan {
     explicit CrystallizePlan(const CrystallizeParams& params);
 

@@ -27,8 +27,6 @@ inline uint8_t TextureByte(float v) {
     return v > 255.0f ? 255 : v >= 0.0f ? static_cast<uint8_t>(static_cast<int32_t>(v)) : 0;
 }
 
-constexpr int kChannels[3] = {RED_PIX, GREEN_PIX, BLUE_PIX};
-
 // One row of a render call.
 struct TextureRow {
     int32_t width;
@@ -49,26 +47,26 @@ void MixTexture(const TexturerTables& tables, const TextureRow& r, int32_t x0, i
     const uint8_t* m = r.mask ? r.mask + x0 * mbpp : nullptr;
     float color[3] = {};
     if (r.colorPixel)
-        for (int k = 0; k < 3; ++k) color[k] = r.colorPixel[kChannels[k]];
+        for (int k = 0; k < 3; ++k) color[k] = r.colorPixel[kColorChannels[k]];
     for (int32_t i = 0; i < count; ++i, s += bpp, d += bpp) {
         uint8_t e[3];
         if (r.colorPixel) {
             const float rest = 1.0f - t[i];
             for (int k = 0; k < 3; ++k)
-                e[k] = TextureByte(color[k] * t[i] + static_cast<float>(s[kChannels[k]]) * rest);
+                e[k] = TextureByte(color[k] * t[i] + static_cast<float>(s[kColorChannels[k]]) * rest);
         } else {
             for (int k = 0; k < 3; ++k) {
-                const uint8_t v = s[kChannels[k]];
+                const uint8_t v = s[kColorChannels[k]];
                 e[k] = TextureByte(tables.scaledTexture[v] * t[i] + tables.scaledOriginal[v]);
             }
         }
         if (m && (m[RED_PIX] | m[GREEN_PIX] | m[BLUE_PIX]) != 0) {
             for (int k = 0; k < 3; ++k) {
-                const int c = kChannels[k], mc = m[c];
+                const int c = kColorChannels[k], mc = m[c];
                 d[c] = static_cast<uint8_t>(((255 - mc) * e[k] + mc * s[c]) >> 8);
             }
         } else {
-            for (int k = 0; k < 3; ++k) d[kChannels[k]] = e[k];
+            for (int k = 0; k < 3; ++k) d[kColorChannels[k]] = e[k];
         }
         if (m) m += mbpp;
     }

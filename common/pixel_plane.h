@@ -2,6 +2,8 @@
 // picture, and the fetch of a neighbour that may lie off the picture.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -55,4 +57,24 @@ inline Neighbours NeighboursOr(const PixelPlane& plane, int32_t x, int32_t y, ui
         if (x1) n.p11 = LoadPixel(plane.At(x + 1, y + 1));
     }
     return n;
+}
+
+// The four bytes of a pixel word as doubles, two to a register (bytes 0 and
+// 1 in lo, 2 and 3 in hi), so that per-byte arithmetic in double runs two
+// bytes at a time with the same rounding as one at a time.
+struct PixelLanes {
+    __m128d lo, hi;
+};
+
+inline PixelLanes ToLanes(uint32_t word) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    return {_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0x0E))};
+}
+
+// Each lane truncated toward zero into its byte; lanes lie in (-1, 256).
+inline uint32_t FromLanes(PixelLanes v) {
+    const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v.lo), _mm_cvttpd_epi32(v.hi));
+    const __m128i words = _mm_packs_epi32(ints, ints);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }

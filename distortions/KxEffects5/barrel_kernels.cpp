@@ -1,5 +1,7 @@
 #include "barrel_kernels.h"
 
+#include <algorithm>
+
 namespace {
 
 // Where result pixel (x, y), at (nx, ny) from the centre in half sizes,
@@ -35,29 +37,39 @@ inline uint32_t BarrelBilinear(const PixelPlane& src, double sx, double sy, uint
     if (fx < 0.0) fx += 1.0, x0 -= 1;
     if (fy < 0.0) fy += 1.0, y0 -= 1;
     const Neighbours n = NeighboursOr(src, x0, y0, back);
-    uint32_t out = 0;
-    for (int b = 0; b < 4; ++b) {
-        const double p00 = PixelByte(n.p00, b), p10 = PixelByte(n.p10, b);
-        const double p01 = PixelByte(n.p01, b), p11 = PixelByte(n.p11, b);
-        const double top = p00 + (p10 - p00) * fx;
-        const double bottom = p01 + (p11 - p01) * fx;
-        out |= static_cast<uint32_t>(static_cast<int32_t>(top + (bottom - top) * fy)) << (8 * b);
-    }
-    return out;
+    const PixelLanes p00 = ToLanes(n.p00), p10 = ToLanes(n.p10), p01 = ToLanes(n.p01), p11 = ToLanes(n.p11);
+    const __m128d wx = _mm_set1_pd(fx), wy = _mm_set1_pd(fy);
+    // top := p00 + (p10 - p00) * fx, bottom likewise, then top + (bottom - top) * fy.
+    auto lerp = [](__m128d a, __m128d b, __m128d w) { return _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), w)); };
+    const __m128d topLo = lerp(p00.lo, p10.lo, wx), topHi = lerp(p00.hi, p10.hi, wx);
+    const __m128d bottomLo = lerp(p01.lo, p11.lo, wx), bottomHi = lerp(p01.hi, p11.hi, wx);
+    return FromLanes({lerp(topLo, bottomLo, wy), lerp(topHi, bottomHi, wy)});
 }
 
 }  // namespace
 
 void BarrelCode(const BarrelPlan& plan, int32_t first, int32_t end) {
+    // Two passes over runs of a row: first the source positions, free of
+    // branches so that the compiler does two at once, then the sampling.
+    constexpr int32_t kRun = 256;
+    double sxs[kRun], sys[kRun];
+    const int32_t width = plan.src.width;
     for (int32_t y = first; y < end; ++y) {
         const double ny = (y - plan.cy) / plan.cy;
         uint8_t* out = plan.dst + y * plan.dstRowBytes;
-        for (int32_t x = 0; x < plan.src.width; ++x) {
-            const double nx = (x - plan.cx) / plan.cx;
-            double sx, sy;
-            BarrelSourcePosition(plan, nx, ny, sx, sy);
-            StorePixel(out + 4 * x, plan.interpolate ? BarrelBilinear(plan.src, sx, sy, plan.back)
-                                                     : BarrelNearest(plan.src, sx, sy, plan.back));
+        for (int32_t x0 = 0; x0 < width; x0 += kRun) {
+            const int32_t n = std::min(kRun, width - x0);
+            for (int32_t i = 0; i < n; ++i) {
+                const double nx = (x0 + i - plan.cx) / plan.cx;
+                BarrelSourcePosition(plan, nx, ny, sxs[i], sys[i]);
+            }
+            uint8_t* const run = out + 4 * x0;
+            if (plan.interpolate)
+                for (int32_t i = 0; i < n; ++i)
+                    StorePixel(run + 4 * i, BarrelBilinear(plan.src, sxs[i], sys[i], plan.back));
+            else
+                for (int32_t i = 0; i < n; ++i)
+                    StorePixel(run + 4 * i, BarrelNearest(plan.src, sxs[i], sys[i], plan.back));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "common/module_effect.h"
@@ -10,19 +11,39 @@ constexpr double kPi = 3.141592653589793;
 // A sample at least this far from the origin has no neighbour on any picture.
 constexpr double kFar = 1073741824.0;  // 2^30
 
-// Where result pixel (x, y), at (dx, dy) from the centre in circle
-// coordinates, samples the source. False on or outside the circle, where the
-// pixel keeps its source bytes.
-inline bool TwirlSourcePosition(const TwirlPlan& g, double dx, double dy, double& sx, double& sy) {
-    const double q = dx * dx + dy * dy;
-    if (!(q < g.radiusSquared)) return false;
-    const double t = 1.0 - std::sqrt(q) / g.radius;
-    const double theta = (g.radians * t) * t;
+// Pixels of a run of one row, by how far they lie from the centre in circle
+// coordinates and how far they turn, two at a time (exact lane by lane).
+constexpr int32_t kRun = 256;
+struct TwirlRun {
+    alignas(16) double dx[kRun];
+    alignas(16) double q[kRun];  // squared distance: inside the circle when below radius squared
+    alignas(16) double theta[kRun];
+};
+
+void MeasureRun(const TwirlPlan& g, int32_t x0, int32_t n, double dy, TwirlRun& run) {
+    const __m128d cx = _mm_set1_pd(g.cx), scaleX = _mm_set1_pd(g.scaleX), dy2 = _mm_set1_pd(dy * dy);
+    const __m128d radius = _mm_set1_pd(g.radius), radians = _mm_set1_pd(g.radians), one = _mm_set1_pd(1.0);
+    for (int32_t i = 0; i < n; i += 2) {  // one lane past an odd n is harmless
+        const __m128d x = _mm_set_pd(x0 + i + 1, x0 + i);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(x, cx), scaleX);
+        const __m128d q = _mm_add_pd(_mm_mul_pd(dx, dx), dy2);
+        // t := 1 - sqrt(q) / R; theta := (a * t) * t
+        const __m128d t = _mm_sub_pd(one, _mm_div_pd(_mm_sqrt_pd(q), radius));
+        _mm_store_pd(run.dx + i, dx);
+        _mm_store_pd(run.q + i, q);
+        _mm_store_pd(run.theta + i, _mm_mul_pd(_mm_mul_pd(radians, t), t));
+    }
+}
+
+// Where a pixel inside the circle, at (dx, dy) from the centre, samples the
+// source: turned by theta, back into picture coordinates. One of the two
+// scales is 1, and a division by 1 changes nothing.
+inline void TwirlSourcePosition(const TwirlPlan& g, double dx, double dy, double theta, double& sx, double& sy) {
     double s, c;
     sincos(theta, &s, &c);  // the same bits as sin and cos apart
-    sx = (dx * c - dy * s) / g.scaleX + g.cx;
-    sy = (dy * c + dx * s) / g.scaleY + g.cy;
-    return true;
+    const double rx = dx * c - dy * s, ry = dy * c + dx * s;
+    sx = (g.scaleX == 1.0 ? rx : rx / g.scaleX) + g.cx;
+    sy = (g.scaleY == 1.0 ? ry : ry / g.scaleY) + g.cy;
 }
 
 // Bilinear sample of all four bytes, missing neighbours counting 0. A
@@ -33,15 +54,17 @@ inline uint32_t TwirlSample(const PixelPlane& src, double sx, double sy) {
     const auto ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy);
     // The remainders of a division by 1: exact, with the sign of sx and sy.
     const double fx = sx - ix, fy = sy - iy;
-    const double gx = 1.0 - fx, gy = 1.0 - fy;
     const Neighbours n = NeighboursOr(src, ix, iy, 0);
-    uint32_t out = 0;
-    for (int b = 0; b < 4; ++b) {
-        const double v = (PixelByte(n.p00, b) * gx + PixelByte(n.p10, b) * fx) * gy +
-                         (PixelByte(n.p01, b) * gx + PixelByte(n.p11, b) * fx) * fy;
-        out |= static_cast<uint32_t>(static_cast<int32_t>(v)) << (8 * b);
-    }
-    return out;
+    const PixelLanes p00 = ToLanes(n.p00), p10 = ToLanes(n.p10), p01 = ToLanes(n.p01), p11 = ToLanes(n.p11);
+    const __m128d wx = _mm_set1_pd(fx), vx = _mm_set1_pd(1.0 - fx);
+    const __m128d wy = _mm_set1_pd(fy), vy = _mm_set1_pd(1.0 - fy);
+    // (p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy
+    auto mix = [&](__m128d a, __m128d b, __m128d c, __m128d d) {
+        const __m128d top = _mm_add_pd(_mm_mul_pd(a, vx), _mm_mul_pd(b, wx));
+        const __m128d bottom = _mm_add_pd(_mm_mul_pd(c, vx), _mm_mul_pd(d, wx));
+        return _mm_add_pd(_mm_mul_pd(top, vy), _mm_mul_pd(bottom, wy));
+    };
+    return FromLanes({mix(p00.lo, p10.lo, p01.lo, p11.lo), mix(p00.hi, p10.hi, p01.hi, p11.hi)});
 }
 
 }  // namespace
@@ -60,20 +83,27 @@ void PlanTwirl(TwirlPlan& plan, double angle, int32_t width, int32_t height) {
 
 void TwirlCode(const TwirlPlan& plan, int32_t first, int32_t end) {
     const DistortFrame& f = plan.frame;
+    TwirlRun run;
     for (int32_t y = first; y < end; ++y) {
         const double dy = (y - plan.cy) * plan.scaleY;
         const uint8_t* src = f.src.At(0, y);
         uint8_t* out = f.dst + y * f.dstRowBytes;
         const uint8_t* mask = f.mask ? f.mask + y * f.maskRowBytes : nullptr;
-        for (int32_t x = 0; x < f.src.width; ++x) {
-            const double dx = (x - plan.cx) * plan.scaleX;
-            double sx, sy;
-            if (!TwirlSourcePosition(plan, dx, dy, sx, sy)) {
-                StorePixel(out + 4 * x, LoadPixel(src + 4 * x));
-                continue;
+        for (int32_t x0 = 0; x0 < f.src.width; x0 += kRun) {
+            const int32_t n = std::min(kRun, f.src.width - x0);
+            MeasureRun(plan, x0, n, dy, run);
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t x = x0 + i;
+                // On or outside the circle the pixel keeps its four source bytes.
+                if (!(run.q[i] < plan.radiusSquared)) {
+                    StorePixel(out + 4 * x, LoadPixel(src + 4 * x));
+                    continue;
+                }
+                double sx, sy;
+                TwirlSourcePosition(plan, run.dx[i], dy, run.theta[i], sx, sy);
+                StorePixel(out + 4 * x, TwirlSample(f.src, sx, sy));
+                if (mask) BlendThroughMask(out + 4 * x, src + 4 * x, mask + 4 * x);
             }
-            StorePixel(out + 4 * x, TwirlSample(f.src, sx, sy));
-            if (mask) BlendThroughMask(out + 4 * x, src + 4 * x, mask + 4 * x);
         }
     }
 }

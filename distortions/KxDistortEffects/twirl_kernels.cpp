@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "common/module_effect.h"
 #include "distort_kernels.h"
@@ -11,36 +13,41 @@ constexpr double kPi = 3.141592653589793;
 // A sample at least this far from the origin has no neighbour on any picture.
 constexpr double kFar = 1073741824.0;  // 2^30
 
-// Pixels of a run of one row, by how far they lie from the centre in circle
-// coordinates and how far they turn, two at a time (exact lane by lane).
-constexpr int32_t kRun = 256;
-struct TwirlRun {
-    alignas(16) double dx[kRun];
-    alignas(16) double q[kRun];  // squared distance: inside the circle when below radius squared
-    alignas(16) double theta[kRun];
+// One row of a worker: per column the offset from the centre in circle
+// coordinates, the squared distance, and the sine and cosine of the turn.
+struct TwirlRow {
+    std::vector<double> dx, q, s, c;
+    explicit TwirlRow(int32_t width) : dx(width), q(width), s(width), c(width) {}
 };
 
-void MeasureRun(const TwirlPlan& g, int32_t x0, int32_t n, double dy, TwirlRun& run) {
-    const __m128d cx = _mm_set1_pd(g.cx), scaleX = _mm_set1_pd(g.scaleX), dy2 = _mm_set1_pd(dy * dy);
-    const __m128d radius = _mm_set1_pd(g.radius), radians = _mm_set1_pd(g.radians), one = _mm_set1_pd(1.0);
-    for (int32_t i = 0; i < n; i += 2) {  // one lane past an odd n is harmless
-        const __m128d x = _mm_set_pd(x0 + i + 1, x0 + i);
-        const __m128d dx = _mm_mul_pd(_mm_sub_pd(x, cx), scaleX);
+// Squared distance and turn of columns first to end - 1, two at a time
+// (exact lane by lane); the turn goes into s for the moment.
+void MeasureColumns(const TwirlPlan& g, int32_t first, int32_t end, double dy, TwirlRow& row) {
+    const __m128d dy2 = _mm_set1_pd(dy * dy), radius = _mm_set1_pd(g.radius);
+    const __m128d radians = _mm_set1_pd(g.radians), one = _mm_set1_pd(1.0);
+    auto measure = [&](__m128d dx) {
         const __m128d q = _mm_add_pd(_mm_mul_pd(dx, dx), dy2);
         // t := 1 - sqrt(q) / R; theta := (a * t) * t
         const __m128d t = _mm_sub_pd(one, _mm_div_pd(_mm_sqrt_pd(q), radius));
-        _mm_store_pd(run.dx + i, dx);
-        _mm_store_pd(run.q + i, q);
-        _mm_store_pd(run.theta + i, _mm_mul_pd(_mm_mul_pd(radians, t), t));
+        return std::pair{q, _mm_mul_pd(_mm_mul_pd(radians, t), t)};
+    };
+    int32_t x = first;
+    for (; x + 1 < end; x += 2) {
+        const auto [q, theta] = measure(_mm_loadu_pd(&row.dx[x]));
+        _mm_storeu_pd(&row.q[x], q);
+        _mm_storeu_pd(&row.s[x], theta);
+    }
+    if (x < end) {
+        const auto [q, theta] = measure(_mm_set1_pd(row.dx[x]));
+        row.q[x] = _mm_cvtsd_f64(q);
+        row.s[x] = _mm_cvtsd_f64(theta);
     }
 }
 
-// Where a pixel inside the circle, at (dx, dy) from the centre, samples the
-// source: turned by theta, back into picture coordinates. One of the two
+// Where a pixel inside the circle, at (dx, dy) from the centre and turned by
+// the angle of sine s and cosine c, samples the source. One of the two
 // scales is 1, and a division by 1 changes nothing.
-inline void TwirlSourcePosition(const TwirlPlan& g, double dx, double dy, double theta, double& sx, double& sy) {
-    double s, c;
-    sincos(theta, &s, &c);  // the same bits as sin and cos apart
+inline void TwirlSourcePosition(const TwirlPlan& g, double dx, double dy, double s, double c, double& sx, double& sy) {
     const double rx = dx * c - dy * s, ry = dy * c + dx * s;
     sx = (g.scaleX == 1.0 ? rx : rx / g.scaleX) + g.cx;
     sy = (g.scaleY == 1.0 ? ry : ry / g.scaleY) + g.cy;
@@ -83,27 +90,35 @@ void PlanTwirl(TwirlPlan& plan, double angle, int32_t width, int32_t height) {
 
 void TwirlCode(const TwirlPlan& plan, int32_t first, int32_t end) {
     const DistortFrame& f = plan.frame;
-    TwirlRun run;
+    const int32_t width = f.src.width, half = width / 2;
+    TwirlRow row(width);
+    for (int32_t x = 0; x < width; ++x) row.dx[x] = (x - plan.cx) * plan.scaleX;
     for (int32_t y = first; y < end; ++y) {
         const double dy = (y - plan.cy) * plan.scaleY;
+        // Columns x and width - x lie at -dx and dx from the centre: the same
+        // distance, so the same turn. It is computed for column 0 and the
+        // right half, and read from there for the left.
+        MeasureColumns(plan, 0, 1, dy, row);
+        MeasureColumns(plan, half, width, dy, row);
+        auto turn = [&](int32_t x) {
+            if (row.q[x] < plan.radiusSquared) sincos(row.s[x], &row.s[x], &row.c[x]);  // the bits of sin and cos
+        };
+        turn(0);
+        for (int32_t x = std::max(half, 1); x < width; ++x) turn(x);
         const uint8_t* src = f.src.At(0, y);
         uint8_t* out = f.dst + y * f.dstRowBytes;
         const uint8_t* mask = f.mask ? f.mask + y * f.maskRowBytes : nullptr;
-        for (int32_t x0 = 0; x0 < f.src.width; x0 += kRun) {
-            const int32_t n = std::min(kRun, f.src.width - x0);
-            MeasureRun(plan, x0, n, dy, run);
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t x = x0 + i;
-                // On or outside the circle the pixel keeps its four source bytes.
-                if (!(run.q[i] < plan.radiusSquared)) {
-                    StorePixel(out + 4 * x, LoadPixel(src + 4 * x));
-                    continue;
-                }
-                double sx, sy;
-                TwirlSourcePosition(plan, run.dx[i], dy, run.theta[i], sx, sy);
-                StorePixel(out + 4 * x, TwirlSample(f.src, sx, sy));
-                if (mask) BlendThroughMask(out + 4 * x, src + 4 * x, mask + 4 * x);
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t m = x >= 1 && x < half ? width - x : x;
+            // On or outside the circle the pixel keeps its four source bytes.
+            if (!(row.q[m] < plan.radiusSquared)) {
+                StorePixel(out + 4 * x, LoadPixel(src + 4 * x));
+                continue;
             }
+            double sx, sy;
+            TwirlSourcePosition(plan, row.dx[x], dy, row.s[m], row.c[m], sx, sy);
+            StorePixel(out + 4 * x, TwirlSample(f.src, sx, sy));
+            if (mask) BlendThroughMask(out + 4 * x, src + 4 * x, mask + 4 * x);
         }
     }
 }

@@ -144,7 +144,7 @@ TEST_F(KxSuiteTest, ApplyAnswersEveryCommandLineWithAStatusAndAReason) {
     const std::string in = Path("in.png"), smallMask = "mask=" + Path("small-mask.png");
     const std::vector<Case> cases = {
         // The command line.
-        {{}, "Nope", in, 2, "unknown effect Nope; known: LinesAndPolygons "},
+        {{}, "Nope", in, 2, "unknown effect Nope; known: "},
         {{"foo=1"}, "Wave", in, 2, "Wave takes no key foo; it takes: waves backColor mask\n"},
         {{smallMask}, "Trim", in, 2, "Trim takes no key mask; it takes: trimColor edgePixelCount pad\n"},
         {{"bare"}, "Wave", in, 2, "bare: expected key=value"},

@@ -133,16 +133,19 @@ inline double SinPoly(double x) {
 }
 
 // How far the fast values may lie from the exact ones. The angle bound is
-// far above the polynomial's 4e-12 plus acos's own last-bit error.
+// far above the polynomial's 4e-12 plus acos's own last-bit error; the byte
+// bounds add what single precision loses (the factor, the sine and the
+// products rounded to float, the check's own sums: below 7e-5 in all).
 struct Tolerances {
     double invLimit, piOverAmax, keep;
-    double shadeByte;  // of byte * factor
-    double sine;       // of sin(ang * pi / amax)
-    double curlByte;   // of curl byte * s * opacity
-    bool fast;         // the bounds are tight enough to decide any byte
+    float shadeByte;  // of byte * factor
+    double sine;      // of sin(ang * pi / amax)
+    float curlByte;   // of curl byte * opacity * s
+    bool fast;        // the bounds are tight enough to decide most bytes
 };
 
 constexpr double kAngleTolerance = 1e-9;
+constexpr double kSingleTolerance = 1e-4;
 
 Tolerances TolerancesOf(const pagecurl_data& d) {
     Tolerances t;
@@ -150,32 +153,22 @@ Tolerances TolerancesOf(const pagecurl_data& d) {
     t.piOverAmax = kPi / d.amax;
     t.keep = 1 - d.opacity;
     const double factor = kAngleTolerance / d.limit * 1.000001 + 1e-15;
-    t.shadeByte = 255 * factor + 1e-12;
     t.sine = kAngleTolerance * t.piOverAmax * 1.000001 + 1e-12;
-    t.curlByte = 255 * 1.5 * t.sine * 1.000001 + 1e-12;
-    // A value of 0 stands for an exact one below 1 in magnitude only while
-    // the bounds stay below 1; a page with a tiny angle limit is all exact.
-    t.fast = t.shadeByte < 0.5 && t.curlByte < 0.5;
+    const double shadeByte = 255 * factor + kSingleTolerance;
+    const double curlByte = 255 * 1.5 * t.sine * 1.000001 + kSingleTolerance;
+    // A page with a tiny angle limit is shaded exactly throughout.
+    t.fast = shadeByte < 0.25 && curlByte < 0.25;
+    t.shadeByte = static_cast<float>(t.fast ? shadeByte : 0.0);
+    t.curlByte = static_cast<float>(t.fast ? curlByte : 0.0);
     return t;
 }
 
-// The four values of one pixel as two pairs of doubles (SSE2, which every
-// x86-64 has).
-struct Quad {
-    __m128d lo, hi;
-};
-
-inline Quad LoadBytes(const uint8_t* pixel) {
+// The bytes of a pixel as four int32 lanes.
+inline __m128i LoadBytes(const uint8_t* pixel) {
     int32_t word;
     std::memcpy(&word, pixel, 4);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-    return {_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)))};
-}
-
-inline Quad Scale(const Quad& q, double f) {
-    const __m128d s = _mm_set1_pd(f);
-    return {_mm_mul_pd(q.lo, s), _mm_mul_pd(q.hi, s)};
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
 }
 
 // Lanes hold 0 ... 255.
@@ -190,24 +183,20 @@ inline void StoreBytes(uint8_t* pixel, __m128i q) {
 // trunc(max(v - tol, 0)) = trunc(max(v + tol, 0)) leaves no integer from 1
 // up between the two, and below 1 every value gives byte 0. The values must
 // be finite and below 256 - tolerance.
-inline bool SureTrunc(const Quad& v, double tolerance, __m128i* out) {
-    const __m128d tol = _mm_set1_pd(tolerance), zero = _mm_setzero_pd();
-    auto below = [&](__m128d x) { return _mm_cvttpd_epi32(_mm_max_pd(_mm_sub_pd(x, tol), zero)); };
-    auto above = [&](__m128d x) { return _mm_cvttpd_epi32(_mm_max_pd(_mm_add_pd(x, tol), zero)); };
-    const __m128i lo = _mm_unpacklo_epi64(below(v.lo), below(v.hi));
-    const __m128i hi = _mm_unpacklo_epi64(above(v.lo), above(v.hi));
+inline bool SureTrunc(__m128 v, float tolerance, __m128i* out) {
+    const __m128 tol = _mm_set1_ps(tolerance), zero = _mm_setzero_ps();
+    const __m128i lo = _mm_cvttps_epi32(_mm_max_ps(_mm_sub_ps(v, tol), zero));
+    const __m128i hi = _mm_cvttps_epi32(_mm_max_ps(_mm_add_ps(v, tol), zero));
     *out = lo;
     return _mm_movemask_epi8(_mm_cmpeq_epi32(lo, hi)) == 0xFFFF;
 }
 
-// byte * keep + curl for the four lanes, truncated: exact, as the pass
-// computes it.
+// trunc(byte * keep + curl) for the four lanes, in double: exact, as the
+// pass computes it.
 inline __m128i Blend(__m128i bytes, __m128d keep, __m128i curl) {
-    auto lanes = [](__m128i v, bool high) {
-        return _mm_cvtepi32_pd(high ? _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)) : v);
-    };
-    const __m128d lo = _mm_add_pd(_mm_mul_pd(lanes(bytes, false), keep), lanes(curl, false));
-    const __m128d hi = _mm_add_pd(_mm_mul_pd(lanes(bytes, true), keep), lanes(curl, true));
+    auto high = [](__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); };
+    const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(bytes), keep), _mm_cvtepi32_pd(curl));
+    const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high(bytes)), keep), _mm_cvtepi32_pd(high(curl)));
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
 }
 
@@ -219,8 +208,9 @@ template <bool kRoll>
 void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& walk, const uint8_t* in, uint8_t* out,
                 int32_t b0, int32_t n) {
     // First the cosine at the apex exactly as the passes compute it, and the
-    // factor and sine from the polynomials, branch-free so that it vectorizes.
-    double cosine[kBatch], factor[kBatch], sine[kBatch];
+    // factor and s = sin^1.5 from the polynomials, branch-free so that it
+    // vectorizes.
+    double cosine[kBatch], factor[kBatch], sine[kBatch], power[kBatch];
     const double W = d.W, H = d.H, nu = d.normU;
     for (int32_t j = 0; j < n; ++j) {
         const double wx = walk.X(b0 + j) - W, wy = walk.Y(b0 + j) - H;
@@ -234,23 +224,28 @@ void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& wa
             // sin(arg) = sin(pi / 2 - |arg - pi / 2|) folds (pi / 2, pi] onto [0, pi / 2).
             const double arg = ang * tol.piOverAmax;
             sine[j] = SinPoly(kPi / 2 - std::fabs(arg - kPi / 2));
+            power[j] = sine[j] * std::sqrt(sine[j]);  // used only when the sine is sure to be positive
         }
     }
-    const Quad curlOpacity = Scale(LoadBytes(d.curlColor), d.opacity);
+    alignas(16) float curl[4];
+    for (int c = 0; c < 4; ++c) curl[c] = static_cast<float>(d.curlColor[c] * d.opacity);
+    const __m128 curlOpacity = _mm_load_ps(curl);
     const __m128d keep = _mm_set1_pd(tol.keep);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t i = b0 + j;
         const uint8_t* src = in + 4 * i;
         // acos(t) is taken as 2 asin(sqrt((1 - t) / 2)) for t >= 0.5 only.
+        const __m128i bytes = LoadBytes(src);
         __m128i p;
         bool fast = tol.fast && cosine[j] >= 0.5 && cosine[j] <= 1 &&
-                    SureTrunc(Scale(LoadBytes(src), factor[j]), tol.shadeByte, &p);
+                    SureTrunc(_mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(static_cast<float>(factor[j]))),
+                              tol.shadeByte, &p);
         if (kRoll && fast) {
+            __m128i curlBytes;
             // pow(sin, 1.5) of a negative sine is NaN: its sign must be sure.
-            __m128i curl;
-            fast =
-                sine[j] > tol.sine && SureTrunc(Scale(curlOpacity, sine[j] * std::sqrt(sine[j])), tol.curlByte, &curl);
-            p = Blend(p, keep, curl);
+            fast = sine[j] > tol.sine && SureTrunc(_mm_mul_ps(curlOpacity, _mm_set1_ps(static_cast<float>(power[j]))),
+                                                   tol.curlByte, &curlBytes);
+            p = Blend(p, keep, curlBytes);
         }
         if (fast)
             StoreBytes(out + 4 * i, p);

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr const char* kPageCurl = "PageCurl(src as Picture,cornerNumber as Integer,params as PageCurlParams) as Picture";
+constexpr const char* kPageCurl =
+    "PageCurl(src as Picture,cornerNumber as Integer,params as PageCurlParams) as Picture";
 
 // The whole picture as the page, bottom-right corner rolled, default
 // parameters (white back colour, curl at opacity 0.75).

@@ -1,7 +1,7 @@
 // Page curl: a picture drawn as a page with one corner rolled up.
 // Definition tables and the plug-in entry.
 #include "common/picture_access.h"
-#include "page_curl.h"
+#include "page_curl_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "page_curl_kernel.h"
+#include "page_curl_kernels.h"
 
 #include <emmintrin.h>
 

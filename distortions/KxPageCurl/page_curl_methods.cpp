@@ -1,26 +1,55 @@
-// The PageCurl module method: parameters, selection, background picture and
-// progress on the calling thread; the kernel over rows of the page.
+// PageCurlParams (constructor, destructor, write-only setters) and the
+// PageCurl module method: parameters, selection, background picture and
+// progress on the calling thread, the kernel over rows of the page.
+#include "page_curl_methods.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "common/module_effect.h"
+#include "common/picture_access.h"
 #include "common/row_runner.h"
-#include "page_curl.h"
-#include "page_curl_kernel.h"
+#include "page_curl_kernels.h"
 
 namespace {
 
+PageCurlParamsData* Data(REALobject self) { return ClassData<PageCurlParamsData>(self, &PageCurlParamsClass); }
+
+// Holds `next` in `slot`: the new reference is taken before the old one is
+// dropped, so that setting the object already held keeps it alive.
+void HoldObject(REALobject& slot, REALobject next) {
+    if (next && KLockObject) KLockObject(next);
+    REALobject previous = slot;
+    slot = next;
+    ReleaseObject(previous);
+}
+
+// Blue, green and red of &hTTRRGGBB at bytes 0, 1, 2; the top byte is ignored.
+void StoreColor(uint8_t* pixel, RBColor value, uint8_t fourth) {
+    pixel[BLUE_PIX] = static_cast<uint8_t>(value);
+    pixel[GREEN_PIX] = static_cast<uint8_t>(value >> 8);
+    pixel[RED_PIX] = static_cast<uint8_t>(value >> 16);
+    pixel[ALPHA_PIX] = fourth;
+}
+
+// The property table's defaults: both colours 255 in all four bytes, the
+// source not kept, no background picture, automatic shading, lightness 0.3.
+void SetDefaults(PageCurlParamsData& d) {
+    for (int i = 0; i < 4; ++i) d.curlColor[i] = d.backColor[i] = 255;
+    d.useOriginalBackground = false;
+    d.automaticCurlBackShading = true;
+    d.curlBackShadingLightness = 0.3;
+}
+
 constexpr int32_t kProgressRows = 20;
 
-// The parameters a call reads once, at its start.
+// The parameters a call reads once, at its start; without an object, the
+// defaults with opacity 0.75.
 PageCurlParamsData ParamsOf(REALobject params) {
-    if (PageCurlParamsData* d = params ? ClassData<PageCurlParamsData>(params, &PageCurlParamsClass) : nullptr)
-        return *d;
+    if (PageCurlParamsData* d = params ? Data(params) : nullptr) return *d;
     PageCurlParamsData p{};
+    SetDefaults(p);
     p.opacity = 0.75;
-    for (int i = 0; i < 4; ++i) p.curlColor[i] = p.backColor[i] = 255;
-    p.automaticCurlBackShading = true;
-    p.curlBackShadingLightness = 0.3;
     return p;
 }
 
@@ -44,6 +73,59 @@ bool LockBackground(REALobject picture, int32_t width, int32_t height, KBitmap* 
 }
 
 }  // namespace
+
+void PageCurlParamsConstructor(REALobject self, double opacity, RBBoolean horizontal, REALobject selection,
+                               REALobject progress) {
+    PageCurlParamsData* d = Data(self);
+    if (!d) return;
+    // Raised to 0, then lowered to 1; NaN counts as 0 (no curl colour).
+    if (!(opacity > 0)) opacity = 0;
+    if (opacity > 1) opacity = 1;
+    d->opacity = opacity;
+    d->horizontal = horizontal;
+    // A constructor run again on the same object drops what it held before.
+    HoldObject(d->selection, selection);
+    HoldObject(d->progress, progress);
+    HoldObject(d->backgroundPicture, nullptr);
+    SetDefaults(*d);
+}
+
+void PageCurlParamsDestructor(REALobject self) {
+    PageCurlParamsData* d = Data(self);
+    if (!d) return;
+    HoldObject(d->selection, nullptr);
+    HoldObject(d->progress, nullptr);
+    HoldObject(d->backgroundPicture, nullptr);
+}
+
+// cairo's fourth byte is alpha: the curl colour blends towards 0 there, and
+// the uncovered area shows alpha 0 once BackColor is set.
+void setCurlColor(REALobject self, RBInteger, RBColor value) {
+    if (PageCurlParamsData* d = Data(self)) StoreColor(d->curlColor, value, 0);
+}
+
+void setBackColor(REALobject self, RBInteger, RBColor value) {
+    if (PageCurlParamsData* d = Data(self)) StoreColor(d->backColor, value, 0);
+}
+
+void setUseOriginal(REALobject self, RBInteger, RBBoolean value) {
+    if (PageCurlParamsData* d = Data(self)) d->useOriginalBackground = value;
+}
+
+void setBackgroundPicture(REALobject self, RBInteger, REALobject value) {
+    if (PageCurlParamsData* d = Data(self)) HoldObject(d->backgroundPicture, value);
+}
+
+void setAutomaticCurlShading(REALobject self, RBInteger, RBBoolean value) {
+    if (PageCurlParamsData* d = Data(self)) d->automaticCurlBackShading = value;
+}
+
+void setCurlShadingOpacity(REALobject self, RBInteger, double value) {
+    PageCurlParamsData* d = Data(self);
+    if (!d) return;
+    // Below 0 (and NaN) gives 0, above 1 gives 1.
+    d->curlBackShadingLightness = value > 0 ? (value < 1 ? value : 1.0) : 0.0;
+}
 
 REALobject PageCurl(REALobject src, RBInteger cornerNumber, REALobject params) {
     const PageCurlParamsData p = ParamsOf(params);
@@ -72,8 +154,8 @@ REALobject PageCurl(REALobject src, RBInteger cornerNumber, REALobject params) {
     // The call holds its own reference on the background while it is locked:
     // a progress handler may set another one on the parameters meanwhile.
     KBitmap background{};
-    REALobject backgroundPicture = p.backgroundPicture;
-    if (backgroundPicture && KLockObject) KLockObject(backgroundPicture);
+    REALobject backgroundPicture = nullptr;
+    HoldObject(backgroundPicture, p.backgroundPicture);
     const bool backgroundLocked = LockBackground(backgroundPicture, width, height, &background);
     if (backgroundLocked) {
         d.background = background.pixels;
@@ -107,18 +189,18 @@ REALobject PageCurl(REALobject src, RBInteger cornerNumber, REALobject params) {
             call.proc(call.progress, next, total);
         reported = rowsDone / kProgressRows * kProgressRows;
     };
-    const int32_t pageRows = d.W > 0 && d.H > 0 ? d.selectionHeight : 0;
-    if (pageRows > 0) {
+    const int32_t selectionRows = d.W > 0 && d.H > 0 ? d.selectionHeight : 0;
+    if (selectionRows > 0) {
         std::function<void(int32_t)> report;
-        if (call.proc) report = [&](int32_t row) { reportUpTo(total * (row + 1) / pageRows); };
+        if (call.proc) report = [&](int32_t row) { reportUpTo(total * (row + 1) / selectionRows); };
         RunRows(
-            pageRows, d.selectionWidth, [&](int32_t first, int32_t end) { PageCurlCode(d, first, end); },
+            selectionRows, d.selectionWidth, [&](int32_t first, int32_t end) { PageCurlCode(d, first, end); },
             report ? 1 : 0, report);
     } else if (call.proc) {
         reportUpTo(total);  // a page without pixels still counts its rows
     }
 
     if (backgroundLocked) UnlockKPixels(&background);
-    ReleaseObject(backgroundPicture);
+    HoldObject(backgroundPicture, nullptr);
     return FinishModuleEffect(call, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
 }

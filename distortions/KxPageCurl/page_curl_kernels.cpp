@@ -210,7 +210,7 @@ void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& wa
     // First the cosine at the apex exactly as the passes compute it, and the
     // factor and s = sin^1.5 from the polynomials, branch-free so that it
     // vectorizes.
-    double cosine[kBatch], factor[kBatch], sine[kBatch], power[kBatch];
+    double cosine[kBatch], factor[kBatch], folded[kBatch], sine[kBatch], power[kBatch];
     const double W = d.W, H = d.H, nu = d.normU;
     for (int32_t j = 0; j < n; ++j) {
         const double wx = walk.X(b0 + j) - W, wy = walk.Y(b0 + j) - H;
@@ -223,7 +223,8 @@ void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& wa
         if (kRoll) {
             // sin(arg) = sin(pi / 2 - |arg - pi / 2|) folds (pi / 2, pi] onto [0, pi / 2).
             const double arg = ang * tol.piOverAmax;
-            sine[j] = SinPoly(kPi / 2 - std::fabs(arg - kPi / 2));
+            folded[j] = kPi / 2 - std::fabs(arg - kPi / 2);
+            sine[j] = SinPoly(folded[j]);
             power[j] = sine[j] * std::sqrt(sine[j]);  // used only when the sine is sure to be positive
         }
     }
@@ -243,8 +244,11 @@ void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& wa
         if (kRoll && fast) {
             __m128i curlBytes;
             // pow(sin, 1.5) of a negative sine is NaN: its sign must be sure.
-            fast = sine[j] > tol.sine && SureTrunc(_mm_mul_ps(curlOpacity, _mm_set1_ps(static_cast<float>(power[j]))),
-                                                   tol.curlByte, &curlBytes);
+            // The roll's back lies within amax of the diagonal, so arg stays
+            // near 0 ... pi, where the polynomial holds; anything else is exact.
+            fast =
+                folded[j] > -0.01 && sine[j] > tol.sine &&
+                SureTrunc(_mm_mul_ps(curlOpacity, _mm_set1_ps(static_cast<float>(power[j]))), tol.curlByte, &curlBytes);
             p = Blend(p, keep, curlBytes);
         }
         if (fast)

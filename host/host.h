@@ -54,7 +54,7 @@ class Value {
 
     Kind kind() const { return kind_; }
     bool IsNil() const { return kind_ == Kind::Nil || (kind_ == Kind::Pointer && !p_); }
-    int64_t Integer() const { return kind_ == Kind::Real ? static_cast<int64_t>(d_) : i_; }
+    int64_t Integer() const { return kind_ == Kind::Real ? RealToInteger(d_) : i_; }
     double Real() const { return kind_ == Kind::Real ? d_ : static_cast<double>(i_); }
     bool Boolean() const { return kind_ == Kind::Real ? d_ != 0 : i_ != 0; }
     void* Pointer() const { return kind_ == Kind::Pointer ? p_ : nullptr; }
@@ -63,6 +63,14 @@ class Value {
     REALarray Array() const { return static_cast<REALarray>(Pointer()); }
 
    private:
+    // Truncated toward zero and held to the Integer range; NaN gives 0.
+    static int64_t RealToInteger(double d) {
+        if (!(d == d)) return 0;
+        if (d >= 9223372036854775808.0) return INT64_MAX;
+        if (d <= -9223372036854775808.0) return INT64_MIN;
+        return static_cast<int64_t>(d);
+    }
+
     Kind kind_ = Kind::Nil;
     int64_t i_ = 0;
     double d_ = 0;

@@ -9,7 +9,7 @@
 
 #include "common/mp_image_filter.h"
 #include "common/row_runner.h"
-#include "distortions/KxPolyD/shape_distort.cpp"
+#include "distortions/KxPolyD/shape_distort_kernels.cpp"
 #include "host/picture.h"
 #include "test_support.h"
 #include "types/polygonf_data.h"

@@ -51,7 +51,6 @@ void BM_ComparePicture(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.get());
     }
-    state.counters["changed"] = static_cast<double>(count);
     kxbench::ReportMegapixels(state, n, n);
 }
 

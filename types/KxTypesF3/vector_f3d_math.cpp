@@ -2,7 +2,7 @@
 // except where a step widens to Double.
 #include <cmath>
 
-#include "KxTypesF3.h"
+#include "vector_f3d.h"
 
 float VectorLengthCode(const VectorF3Data& v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
 

@@ -1,4 +1,4 @@
-#include "PointRectFMath.h"
+#include "pointf_rectf_math.h"
 
 #include <cmath>
 

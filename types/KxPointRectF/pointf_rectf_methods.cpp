@@ -1,8 +1,9 @@
 // The methods and accessors of PointF and RectF. A nil object argument reads
 // as nothing: the method returns nil, False or 0, or leaves its object as it
 // is; a nil Graphics draws nothing.
-#include "PointRectF.h"
-#include "PointRectFMath.h"
+#include "pointf_rectf_methods.h"
+
+#include "pointf_rectf_math.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rank_order_code.h"
+#include "rank_order_kernels.h"
 
 #include <emmintrin.h>
 

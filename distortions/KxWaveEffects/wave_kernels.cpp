@@ -1,4 +1,4 @@
-#include "WaveKernels.h"
+#include "wave_kernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "methods.h"
+#include "line_polygon_methods.h"
 
 #include "types/host_slots.h"
 

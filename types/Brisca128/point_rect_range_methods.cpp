@@ -2,7 +2,7 @@
 // 64 bits, so they are done in unsigned arithmetic.
 #include <algorithm>
 
-#include "Brisca128.h"
+#include "point_rect_range.h"
 #include "types/rect_data.h"
 
 REALclassRef gPointRef = nullptr;

@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "line_polygon_geometry.h"
 
 #include <cmath>
 #include <cstdlib>

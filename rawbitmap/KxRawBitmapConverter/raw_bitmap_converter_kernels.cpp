@@ -1,4 +1,4 @@
-#include "raw_bitmap_converter_code.h"
+#include "raw_bitmap_converter_kernels.h"
 
 #include <cstring>
 

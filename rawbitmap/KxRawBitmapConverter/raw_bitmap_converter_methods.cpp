@@ -1,8 +1,8 @@
-#include "raw_bitmap_converter_glue.h"
+#include "raw_bitmap_converter_methods.h"
 
 #include "common/picture_access.h"
 #include "common/row_runner.h"
-#include "raw_bitmap_converter_code.h"
+#include "raw_bitmap_converter_kernels.h"
 #include "rawbitmap/raw_bitmap_data.h"
 
 namespace {

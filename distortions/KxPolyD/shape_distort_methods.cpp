@@ -1,7 +1,8 @@
 // Glue of ShapeDistortEffect: checks, locks, the work context and the run.
+#include "shape_distort_methods.h"
+
 #include "common/picture_access.h"
-#include "kxpolyd.h"
-#include "shape_distort.h"
+#include "shape_distort_kernels.h"
 
 namespace {
 

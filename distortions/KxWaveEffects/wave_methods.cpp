@@ -1,10 +1,10 @@
-#include "WaveGlue.h"
+#include "wave_methods.h"
 
 #include <vector>
 
-#include "WaveKernels.h"
 #include "common/module_effect.h"
 #include "common/row_runner.h"
+#include "wave_kernels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "raw_bitmap_glue.h"
+#include "raw_bitmap_methods.h"
 
 #include <algorithm>
 

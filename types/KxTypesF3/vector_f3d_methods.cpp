@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "KxTypesF3.h"
+#include "vector_f3d.h"
 
 REALclassRef gVectorRef = nullptr;
 

@@ -2,7 +2,7 @@
 // slots. Each function gets the Xojo object first.
 #pragma once
 
-#include "geometry.h"
+#include "line_polygon_geometry.h"
 
 extern REALclassDefinition LineFClass;
 extern REALclassDefinition PolygonFClass;

@@ -1,11 +1,11 @@
-#include "rank_order_glue.h"
+#include "rank_order_methods.h"
 
 #include <atomic>
 #include <functional>
 
 #include "common/module_effect.h"
 #include "common/row_runner.h"
-#include "rank_order_code.h"
+#include "rank_order_kernels.h"
 
 namespace {
 

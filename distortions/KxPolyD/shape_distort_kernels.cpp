@@ -1,4 +1,4 @@
-#include "shape_distort.h"
+#include "shape_distort_kernels.h"
 
 #include <cstring>
 

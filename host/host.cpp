@@ -301,6 +301,7 @@ bool Host::Load(std::string_view nameOrPath) {
         return false;
     }
     handles_.push_back(handle);
+    pluginHandles_[plugin] = handle;
     auto main = reinterpret_cast<void (*)(REALResolver)>(dlsym(handle, "REALPluginMain"));
     if (!main) {
         loadProblems_.push_back(plugin + ": no REALPluginMain");
@@ -310,6 +311,11 @@ bool Host::Load(std::string_view nameOrPath) {
     main(&KxHostResolve);
     currentPlugin_.clear();
     return true;
+}
+
+void* Host::Symbol(std::string_view plugin, const char* name) const {
+    auto it = pluginHandles_.find(plugin);
+    return it == pluginHandles_.end() ? nullptr : dlsym(it->second, name);
 }
 
 void Host::LoadAll() {

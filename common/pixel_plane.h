@@ -5,9 +5,9 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "picture_access.h"
+#include "pixel_words.h"
 
 // 4-byte pixels (24-bit pictures too), rows rowBytes apart.
 struct PixelPlane {
@@ -20,18 +20,6 @@ struct PixelPlane {
 };
 
 inline PixelPlane PlaneOf(const KBitmap& b) { return {b.pixels, KRowBytes(b), KWidth(b), KHeight(b)}; }
-
-// A pixel as one word: blue in the low byte, then green, red, the fourth byte.
-inline uint32_t LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void StorePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Byte `b` (0 to 3, in memory order) of a pixel word.
-inline uint32_t PixelByte(uint32_t word, int b) { return (word >> (8 * b)) & 0xFFu; }
 
 // The four neighbours (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) of a
 // bilinear sample; each is the plane's pixel when its column and row lie on

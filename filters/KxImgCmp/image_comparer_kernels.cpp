@@ -5,27 +5,18 @@
 #include <emmintrin.h>
 
 #include <atomic>
-#include <cstring>
 
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "image_comparer.h"
 
 namespace {
 
-constexpr uint32_t kRGBBits = 0x00FFFFFF;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 // A mask pixel excludes its position when red and green are 255 and blue is
 // not 0.
 constexpr uint32_t kExcludeRedGreen = 0x00FFFF00;
 constexpr uint32_t kExcludeBlue = 0x000000FF;
-
-inline uint32_t LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void StorePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 inline __m128i Load4(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 

@@ -1,4 +1,4 @@
-// Glue of TrimEffect and NTSCColorFilter: argument checks, locks, the work
+// TrimEffect's and NTSCColorFilter's methods: argument checks, locks, the work
 // context, the runner call and the result.
 #include "common/picture_access.h"
 #include "trim_ntsc.h"

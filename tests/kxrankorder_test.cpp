@@ -9,9 +9,17 @@
 
 #include "filters/KxRankOrder/rank_order_kernels.cpp"
 #include "host/picture.h"
+#include "pixel_image.h"
 #include "test_support.h"
 
 using kxhost::Host;
+using kxtest::FirstDifference;
+using kxtest::Image;
+using kxtest::MakePicture;
+using kxtest::NewPictureBytes;
+using kxtest::RandomImage;
+using kxtest::RandomMask;
+using kxtest::ReadPicture;
 
 namespace {
 
@@ -22,57 +30,6 @@ constexpr const char* kOilDecl =
     "IProgressHandler) as Picture";
 constexpr const char* kRedEyeDecl =
     "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as IProgressHandler) as Picture";
-
-// Packed 4-byte pixels: blue, green, red, fourth byte.
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    Image(int width, int height, uint8_t fill = 0) : w(width), h(height), px(size_t(width) * height * 4, fill) {}
-    uint8_t* at(int x, int y) { return &px[(size_t(y) * w + x) * 4]; }
-    const uint8_t* at(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
-};
-
-// Random bytes; with few levels, many equal values (ties, majorities).
-Image RandomImage(int w, int h, uint32_t seed, int levels = 256) {
-    std::mt19937 rng(seed);
-    Image img(w, h);
-    for (auto& b : img.px) b = static_cast<uint8_t>(levels >= 256 ? rng() : rng() % levels * (255 / (levels - 1)));
-    return img;
-}
-
-// A mask with black, white and arbitrary pixels.
-Image RandomMask(int w, int h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Image m = RandomImage(w, h, seed + 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t kind = rng() % 4;
-            if (kind < 2) std::memset(m.at(x, y), kind == 0 ? 0 : 255, 3);
-        }
-    return m;
-}
-
-REALobject MakePicture(Host& h, const Image& img, int depth = 32) {
-    REALobject pic = kxhost::NewPicture(h, img.w, img.h, depth);
-    for (int y = 0; y < img.h; ++y) std::memcpy(kxhost::PicturePixel(h, pic, 0, y), img.at(0, y), size_t(img.w) * 4);
-    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
-    return pic;
-}
-
-Image ReadPicture(Host& h, REALobject pic) {
-    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
-    Image img(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
-    for (int y = 0; y < img.h; ++y) std::memcpy(img.at(0, y), kxhost::PicturePixel(h, pic, 0, y), size_t(img.w) * 4);
-    return img;
-}
-
-// What a new picture of this size holds before a filter writes it.
-Image NewPictureBytes(Host& h, int w, int ht, int depth) {
-    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
-    Image img = ReadPicture(h, pic);
-    h.Release(pic);
-    return img;
-}
 
 // Calls a module method and takes the result's bytes, releasing it.
 struct Outcome {
@@ -169,21 +126,6 @@ Image ReferenceRedEye(const Image& s, int t, const Image& mask, Image out) {
             out.at(x, y)[0] = static_cast<uint8_t>(B);
         }
     return out;
-}
-
-// The first differing byte, or "" when equal.
-std::string FirstDifference(const Image& got, const Image& want) {
-    if (got.w != want.w || got.h != want.h) return "size differs";
-    for (int y = 0; y < got.h; ++y)
-        for (int x = 0; x < got.w; ++x)
-            for (int k = 0; k < 4; ++k)
-                if (got.at(x, y)[k] != want.at(x, y)[k]) {
-                    char text[80];
-                    std::snprintf(text, sizeof text, "(%d,%d) byte %d: %d, want %d", x, y, k, got.at(x, y)[k],
-                                  want.at(x, y)[k]);
-                    return text;
-                }
-    return "";
 }
 
 }  // namespace

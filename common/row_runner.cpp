@@ -31,9 +31,11 @@ class WorkerPool {
         // One job at a time. A job started while another runs (from a progress
         // call made inside a job, or from another thread) runs on its own
         // calling thread rather than wait for the pool. The thread that holds
-        // the job lock must not try it again (undefined for std::mutex).
-        static thread_local bool tRunningJob = false;
-        if (tRunningJob) {
+        // the job lock must not try it again (undefined for std::mutex); it
+        // is known by its id, not by a thread-local flag: every loaded copy of
+        // a plug-in with thread-local storage takes a slot in every thread.
+        const std::thread::id self = std::this_thread::get_id();
+        if (jobOwner_.load(std::memory_order_relaxed) == self) {
             work();
             return;
         }
@@ -42,10 +44,11 @@ class WorkerPool {
             work();
             return;
         }
-        tRunningJob = true;
+        jobOwner_.store(self, std::memory_order_relaxed);
         struct JobEnd {
-            ~JobEnd() { tRunningJob = false; }
-        } jobEnd;
+            std::atomic<std::thread::id>& owner;
+            ~JobEnd() { owner.store(std::thread::id(), std::memory_order_relaxed); }
+        } jobEnd{jobOwner_};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             work_ = &work;
@@ -85,6 +88,7 @@ class WorkerPool {
 
     std::vector<std::thread> threads_;
     std::mutex jobMutex_;
+    std::atomic<std::thread::id> jobOwner_{};  // the thread holding jobMutex_
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

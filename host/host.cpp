@@ -282,6 +282,7 @@ bool Host::Load(std::string_view nameOrPath) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         handles_.push_back(handle);
+        pluginHandles_[plugin] = handle;
     }
     auto main = reinterpret_cast<void (*)(REALResolver)>(dlsym(handle, "REALPluginMain"));
     if (!main) return problem("no REALPluginMain");
@@ -289,6 +290,17 @@ bool Host::Load(std::string_view nameOrPath) {
     main(&KxHostResolve);
     tLoading = std::move(outer);
     return true;
+}
+
+void* Host::Symbol(std::string_view plugin, const char* name) const {
+    void* handle;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pluginHandles_.find(plugin);
+        if (it == pluginHandles_.end()) return nullptr;
+        handle = it->second;
+    }
+    return dlsym(handle, name);
 }
 
 void Host::LoadAll() {

@@ -168,6 +168,9 @@ class Host {
     bool Load(std::string_view nameOrPath);
     void LoadAll();
     double version() const { return options_.version; }
+    // A symbol that the named plug-in, as this host loaded it, exports by
+    // name; nil when it is not loaded or has no such export.
+    void* Symbol(std::string_view plugin, const char* name) const;
 
     // ---- Registry ----
     ClassInfo* FindClass(std::string_view name) const;
@@ -321,6 +324,7 @@ class Host {
     std::vector<std::pair<std::string, std::function<int64_t()>>> counters_;
     std::map<void (*)(), std::shared_ptr<void>> services_;
     std::vector<void*> handles_;
+    std::map<std::string, void*, std::less<>> pluginHandles_;
 };
 
 // Classifies a Xojo type name for calls, as Host::Classify.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "filters/KxRankOrder/rank_order_code.cpp"
+#include "filters/KxRankOrder/rank_order_kernels.cpp"
 #include "host/picture.h"
 #include "test_support.h"
 

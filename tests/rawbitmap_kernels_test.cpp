@@ -1,12 +1,12 @@
 // The converter's fast kernels against its plain ones, byte for byte, on
 // random pixels, odd widths and padded rows. Bytes the rules leave alone start
 // random and must come out the same from both.
-#include "rawbitmap/KxRawBitmapConverter/RawBitmapConverterCode.cpp"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "rawbitmap/KxRawBitmapConverter/raw_bitmap_converter_kernels.cpp"
 
 namespace {
 

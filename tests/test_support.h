@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -43,6 +44,42 @@ inline uint32_t PixelWord(kxhost::Host& h, REALobject pic, int x, int y) {
 inline void SetPixelWord(kxhost::Host& h, REALobject pic, int x, int y, uint32_t v) {
     std::memcpy(kxhost::PicturePixel(h, pic, x, y), &v, 4);
     cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
+}
+
+// A picture of random pixel words, all four bytes. With `blackWhite` (for
+// masks), a share of the pixels pure black or pure white, the two mask values
+// with rules of their own.
+inline REALobject NoisePicture(kxhost::Host& h, int w, int ht, uint32_t seed, int depth = 32, bool blackWhite = false) {
+    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = rng();
+            if (blackWhite && v % 3 == 0) v = (v & 8) ? 0xFFFFFFFFu : 0xFF000000u;
+            SetPixelWord(h, pic, x, y, v);
+        }
+    return pic;
+}
+
+// A picture with every pixel word `v`.
+inline REALobject FilledPicture(kxhost::Host& h, int w, int ht, uint32_t v, int depth = 32) {
+    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, v);
+    return pic;
+}
+
+// The effects' mask mix: a black mask pixel keeps the effect word; otherwise
+// red, green and blue become (m * s + (255 - m) * e) >> 8, and the fourth
+// byte stays the effect's.
+inline uint32_t MaskMix(uint32_t effect, uint32_t source, uint32_t mask) {
+    if ((mask & 0xFFFFFF) == 0) return effect;
+    uint32_t out = effect & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t m = (mask >> shift) & 255, s = (source >> shift) & 255, e = (effect >> shift) & 255;
+        out |= ((m * s + (255 - m) * e) >> 8) << shift;
+    }
+    return out;
 }
 
 // Empty when the host is clean: no picture lock open, no object alive beyond

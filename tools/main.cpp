@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kHelp[] =
+const char kUsage[] =
     "usage: kxsuite <command> [arguments]\n"
     "commands:\n"
     "  api                                   print each plug-in's registered API\n"
@@ -17,11 +17,12 @@ const char kHelp[] =
     "                                        the sample mask, into dir (default ./gallery): one PNG per\n"
     "                                        result and contact-sheet.png\n"
     "  apply <effect> <in.png> <out.png> [key=value ...] [mask=<png>]\n"
-    "                                        run one effect on a PNG and print the time it took\n"
-    "  help                                  this text\n";
+    "                                        run one effect on a PNG and print the time it took; a PNG's\n"
+    "                                        transparency is kept when the result has its size\n"
+    "  help [effect]                         this text and every effect's keys, or one effect's\n";
 
 int Usage(std::FILE* out, int code) {
-    std::fputs(kHelp, out);
+    std::fputs(kUsage, out);
     return code;
 }
 
@@ -30,7 +31,13 @@ int Usage(std::FILE* out, int code) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr, 2);
     std::string command = argv[1];
-    if (command == "help" || command == "--help" || command == "-h") return Usage(stdout, 0);
+    if (command == "help" || command == "--help" || command == "-h") {
+        if (argc > 3) return Usage(stderr, 2);
+        if (argc == 3) return kxgallery::PrintHelp(argv[2], stdout, stderr);
+        Usage(stdout, 0);
+        std::fputs("\n", stdout);
+        return kxgallery::PrintHelp("", stdout, stderr);
+    }
     kxhost::Host host;
     host.LoadAll();
     if (command == "api") {
@@ -40,6 +47,10 @@ int main(int argc, char** argv) {
         return problems.empty() ? 0 : 1;
     }
     if (command == "gallery") return kxgallery::RunGallery(host, argc > 2 ? argv[2] : "gallery", stdout) ? 1 : 0;
-    if (command == "apply") return kxgallery::RunApply(host, std::vector<std::string>(argv + 2, argv + argc), stdout);
+    if (command == "apply") {
+        // Reasons for failure go to stderr, the timing to stdout.
+        return kxgallery::RunApply(host, std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
+    std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return Usage(stderr, 2);
 }

@@ -1,8 +1,7 @@
 // Polygon shape distortion: maps a picture bilinearly into a quadrilateral.
-#include "kxpolyd.h"
-
 #include "common/picture_access.h"
 #include "sdk/plugin_frame.h"
+#include "shape_distort_methods.h"
 
 REALclassRef PolygonFRef = nullptr;
 REALclassRef RectFRef = nullptr;

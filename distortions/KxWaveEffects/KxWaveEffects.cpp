@@ -1,7 +1,7 @@
 // Wave and pixelate: two global methods, each in a module of its own.
-#include "WaveGlue.h"
 #include "common/picture_access.h"
 #include "sdk/plugin_frame.h"
+#include "wave_methods.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Rank-order, red-eye and oil-paint modules: the definition tables, in the
 // order PluginEntry registers them.
 #include "common/picture_access.h"
-#include "rank_order_glue.h"
+#include "rank_order_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // RawBitmap: a pixel buffer in a host MemoryBlock, in one of thirteen layouts.
 
 #include "common/picture_access.h"
-#include "raw_bitmap_glue.h"
+#include "raw_bitmap_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // RawBitmapConverter: raw bitmaps to pictures and back.
-#include "raw_bitmap_converter_glue.h"
+#include "raw_bitmap_converter_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

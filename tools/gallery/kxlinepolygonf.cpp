@@ -12,7 +12,6 @@
 
 namespace {
 
-using kxgallery::Params;
 using kxhost::Host;
 using kxhost::Ref;
 
@@ -31,12 +30,12 @@ Ref Star(Host& h, double cx, double cy, double outer, double inner, int points) 
 
 void Colour(Host& h, REALobject g, uint32_t rgb) { h.Set(g, "ForeColor", static_cast<long long>(rgb)); }
 
-REALobject DrawLinesAndPolygons(Host& h, REALobject src, const Params& p) {
+REALobject DrawLinesAndPolygons(Host& h, REALobject src, const kxgallery::Values& v) {
     cairo_surface_t* s = kxhost::PictureSurface(h, src);
     if (!s || !h.FindClass("PolygonF")) return nullptr;
     const int w = cairo_image_surface_get_width(s), ht = cairo_image_surface_get_height(s);
-    const int points = static_cast<int>(kxgallery::Integer(p, "points", 5));
-    const double turn = kxgallery::Number(p, "turn", 12);
+    const int points = static_cast<int>(v.Integer("points"));
+    const double turn = v.Number("turn");
     REALobject pic = kxhost::NewPicture(h, w, ht);
     if (!pic) return nullptr;
     Ref g(h, h.Get(pic, "Graphics"));
@@ -93,9 +92,15 @@ REALobject DrawLinesAndPolygons(Host& h, REALobject src, const Params& p) {
 
 KX_GALLERY_ENTRY({
     .name = "LinesAndPolygons",
-    .defaults = "points=5 turn=12",
+    .summary = "stars, insets, a rotated fan, paths and parallel lines drawn on a blank picture of the source's size",
+    .keys =
+        {
+            kxgallery::IntegerKey("points", 5, 3, 64, "points of the stars (the scan-line star has two more)"),
+            kxgallery::NumberKey("turn", 12, 1, 90, "degrees between the outlines of the fan, which covers 90"),
+        },
     .usesMask = false,
-    .apply = [](Host& h, REALobject src, REALobject, const Params& p) { return DrawLinesAndPolygons(h, src, p); },
+    .apply = [](Host& h, REALobject src, REALobject,
+                const kxgallery::Values& v) { return DrawLinesAndPolygons(h, src, v); },
 });
 
 }  // namespace

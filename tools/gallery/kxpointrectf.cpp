@@ -7,7 +7,7 @@ namespace {
 using kxhost::Host;
 using kxhost::Ref;
 
-REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Params& p) {
+REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Values& v) {
     if (!h.FindClass("RectF")) return nullptr;
     int64_t width = source ? h.Get(source, "Width").Integer() : 256;
     int64_t height = source ? h.Get(source, "Height").Integer() : 192;
@@ -22,7 +22,7 @@ REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Pa
         uint32_t fill, outline;
     };
     const Shape shapes[] = {
-        {0.1f * w, 0.1f * ht, 0.6f * w, 0.55f * ht, kxgallery::Color(p, "fill", 0x3C78D8), 0x000000},
+        {0.1f * w, 0.1f * ht, 0.6f * w, 0.55f * ht, v.Colour("fill"), 0x000000},
         {0.9f * w, 0.9f * ht, 0.4f * w, 0.35f * ht, 0xE69138, 0x000000},  // ordered by the constructor
         {0.25f * w + 0.7f, 0.7f * ht + 0.9f, 0.55f * w + 0.2f, 0.95f * ht, 0x6AA84F, 0xCC0000},
     };
@@ -39,4 +39,10 @@ REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Pa
 
 }  // namespace
 
-KX_GALLERY_ENTRY({.name = "RectF", .defaults = "fill=&h3C78D8", .usesMask = false, .apply = DrawRectF});
+KX_GALLERY_ENTRY({
+    .name = "RectF",
+    .summary = "rectangles filled and outlined on a blank picture of the source's size",
+    .keys = {kxgallery::ColourKey("fill", 0x3C78D8, "fill colour of the first rectangle")},
+    .usesMask = false,
+    .apply = DrawRectF,
+});

@@ -1,6 +1,5 @@
 // Gallery entries of KxRankOrder: minimum, maximum, rank, oil paint, red-eye.
 #include <cstring>
-#include <utility>
 
 #include "gallery.h"
 #include "host/picture.h"
@@ -16,52 +15,76 @@ REALobject RankOrder(kxhost::Host& h, REALobject source, REALobject mask, int64_
         .Object();
 }
 
-// Red-eye needs a mask: without the sample one, a black mask selects every pixel.
+// A black picture of the source's size.
 REALobject BlackMask(kxhost::Host& h, REALobject source) {
     int64_t width = h.Get(source, "Width").Integer(), height = h.Get(source, "Height").Integer();
     REALobject mask = kxhost::NewPicture(h, width, height, 32);
     if (!mask) return nullptr;
-    for (int y = 0; y < height; ++y) std::memset(kxhost::PicturePixel(h, mask, 0, y), 0, static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y)
+        std::memset(kxhost::PicturePixel(h, mask, 0, y), 0, static_cast<size_t>(width) * 4);
     cairo_surface_mark_dirty(kxhost::PictureSurface(h, mask));
     return mask;
 }
 
 }  // namespace
 
-// One entry per method code.
-const bool kRankOrderEntries = [] {
-    const std::pair<const char*, int64_t> methods[] = {
-        {"RankOrder.Min", 0}, {"RankOrder.Max", 1}, {"RankOrder.Median", 2}};
-    for (auto [name, method] : methods)
-        kxgallery::Register({.name = name,
-                             .defaults = "",
-                             .apply = [method](kxhost::Host& h, REALobject source, REALobject mask,
-                                               const kxgallery::Params&) { return RankOrder(h, source, mask, method); }});
-    return true;
-}();
+KX_GALLERY_ENTRY({
+    .name = "RankOrder.Min",
+    .summary = "each pixel the darkest of its 3x3 neighbourhood, channel by channel",
+    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
+                const kxgallery::Values&) { return RankOrder(h, source, mask, 0); },
+});
 
-KX_GALLERY_ENTRY({.name = "OilPaint",
-                  .defaults = "brushSize=4 smoothness=40",
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Params& p) {
-                      return h
-                          .CallModule("OilPaintFilterModule",
-                                      "OilPaintFilter(p as Picture,brushSize as Integer,smoothness as Integer,mask "
-                                      "as Picture,progress as IProgressHandler) as Picture",
-                                      source, kxgallery::Integer(p, "brushSize", 4),
-                                      kxgallery::Integer(p, "smoothness", 40), mask, nullptr)
-                          .Object();
-                  }});
+KX_GALLERY_ENTRY({
+    .name = "RankOrder.Max",
+    .summary = "each pixel the brightest of its 3x3 neighbourhood, channel by channel",
+    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
+                const kxgallery::Values&) { return RankOrder(h, source, mask, 1); },
+});
 
-KX_GALLERY_ENTRY({.name = "RedEye",
-                  .defaults = "threshold=40",
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Params& p) {
-                      REALobject own = mask ? nullptr : BlackMask(h, source);
-                      REALobject result =
-                          h.CallModule("RedEyeReductionModule",
-                                       "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress "
-                                       "as IProgressHandler) as Picture",
-                                       source, kxgallery::Integer(p, "threshold", 40), mask ? mask : own, nullptr)
-                              .Object();
-                      if (own) h.Release(own);
-                      return result;
-                  }});
+KX_GALLERY_ENTRY({
+    .name = "RankOrder.Median",
+    .summary = "each pixel the median of its 3x3 neighbourhood, channel by channel",
+    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
+                const kxgallery::Values&) { return RankOrder(h, source, mask, 2); },
+});
+
+KX_GALLERY_ENTRY({
+    .name = "OilPaint",
+    .summary = "each pixel the average colour of the most frequent brightness class around it",
+    .keys =
+        {
+            kxgallery::IntegerKey("brushSize", 4, 1, 5, "half the side of the square window"),
+            kxgallery::IntegerKey("smoothness", 40, 10, 255, "brightness classes, less one"),
+        },
+    .apply =
+        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+            return h
+                .CallModule("OilPaintFilterModule",
+                            "OilPaintFilter(p as Picture,brushSize as Integer,smoothness as Integer,mask "
+                            "as Picture,progress as IProgressHandler) as Picture",
+                            source, v.Integer("brushSize"), v.Integer("smoothness"), mask, nullptr)
+                .Object();
+        },
+});
+
+// Red-eye needs a mask: without one given, a black mask selects every pixel.
+KX_GALLERY_ENTRY({
+    .name = "RedEye",
+    .summary = "red lowered where the mask is dark (everywhere without a mask) and the colour passes the threshold",
+    .keys = {kxgallery::IntegerKey("threshold", 40, -255, 255, "the larger, the more pixels change")},
+    .maskUse = "the effect where its red is 0; without a mask, everywhere",
+    .prepare =
+        [](kxhost::Host& h, kxgallery::Inputs& in, const kxgallery::Values&) {
+            if (!in.mask) in.mask = BlackMask(h, in.source);
+        },
+    .apply =
+        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+            return h
+                .CallModule("RedEyeReductionModule",
+                            "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as "
+                            "IProgressHandler) as Picture",
+                            source, v.Integer("threshold"), mask, nullptr)
+                .Object();
+        },
+});

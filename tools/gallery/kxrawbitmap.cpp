@@ -39,16 +39,18 @@ REALobject RoundTrip(kxhost::Host& h, REALobject source, REALobject mask, bool f
 
 }  // namespace
 
-KX_GALLERY_ENTRY({.name = "RawBitmap.RoundTrip",
-                  .defaults = "favorAlpha=false",
-                  .usesMask = true,
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Params& p) {
-                      return RoundTrip(h, source, mask, kxgallery::Flag(p, "favorAlpha", false));
-                  }});
+KX_GALLERY_ENTRY({
+    .name = "RawBitmap.RoundTrip",
+    .summary = "the picture to a raw bitmap and back; through a mask, alpha comes back as a mask",
+    .keys = {kxgallery::FlagKey("favorAlpha", false, "give alpha back as the picture's alpha channel, not a mask")},
+    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
+                const kxgallery::Values& v) { return RoundTrip(h, source, mask, v.Flag("favorAlpha")); },
+});
 
-KX_GALLERY_ENTRY({.name = "RawBitmap.RoundTripAlpha",
-                  .defaults = "favorAlpha=true",
-                  .usesMask = true,
-                  .apply = [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Params& p) {
-                      return RoundTrip(h, source, mask, kxgallery::Flag(p, "favorAlpha", true));
-                  }});
+KX_GALLERY_ENTRY({
+    .name = "RawBitmap.RoundTripAlpha",
+    .summary = "the picture to a raw bitmap and back; through a mask, alpha comes back as the alpha channel",
+    .keys = {kxgallery::FlagKey("favorAlpha", true, "give alpha back as the picture's alpha channel, not a mask")},
+    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
+                const kxgallery::Values& v) { return RoundTrip(h, source, mask, v.Flag("favorAlpha")); },
+});

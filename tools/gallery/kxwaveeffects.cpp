@@ -1,35 +1,41 @@
 #include "gallery.h"
 
-namespace {
-
-using kxgallery::Params;
-
 KX_GALLERY_ENTRY({
     .name = "Wave",
-    .defaults = "waves=9 backColor=&h203040",
-    .apply = [](kxhost::Host& h, REALobject src, REALobject mask, const Params& p) {
-        return h
-            .CallModule("WaveModule",
-                        "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
-                        "IProgressHandler) as Picture",
-                        src, kxgallery::Number(p, "waves", 9), kxgallery::Color(p, "backColor", 0x203040), mask,
-                        nullptr)
-            .Object();
-    },
+    .summary = "rows and columns shifted along sine waves of 128 pixels",
+    .keys =
+        {
+            kxgallery::NumberKey("waves", 9, -1e6, 1e6, "amplitude in pixels"),
+            kxgallery::ColourKey("backColor", 0x203040, "colour where the shift leaves the picture"),
+        },
+    .apply =
+        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v) {
+            return h
+                .CallModule("WaveModule",
+                            "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
+                            "IProgressHandler) as Picture",
+                            src, v.Number("waves"), v.Colour("backColor"), mask, nullptr)
+                .Object();
+        },
 });
 
 KX_GALLERY_ENTRY({
     .name = "Pixelate",
-    .defaults = "pixelSize=12 renderGrid=true gridColor=&h101010",
-    .apply = [](kxhost::Host& h, REALobject src, REALobject mask, const Params& p) {
-        return h
-            .CallModule("PixelateModule",
-                        "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as Color,mask "
-                        "as Picture,progress as IProgressHandler) as Picture",
-                        src, kxgallery::Integer(p, "pixelSize", 12), kxgallery::Flag(p, "renderGrid", true),
-                        kxgallery::Color(p, "gridColor", 0x101010), mask, nullptr)
-            .Object();
-    },
+    .summary = "square cells of one colour, optionally with a grid between them",
+    .keys =
+        {
+            kxgallery::IntegerKey("pixelSize", 12, 1, 1 << 20, "side of a cell in pixels"),
+            kxgallery::FlagKey("renderGrid", true, "draw the grid"),
+            kxgallery::ColourKey("gridColor", 0x101010, "colour of the grid"),
+        },
+    .apply =
+        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v) {
+            return h
+                .CallModule(
+                    "PixelateModule",
+                    "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as Color,mask "
+                    "as Picture,progress as IProgressHandler) as Picture",
+                    src, v.Integer("pixelSize"), v.Flag("renderGrid"), v.Colour("gridColor"), mask, nullptr)
+                .Object();
+        },
 });
-
-}  // namespace

@@ -11,6 +11,7 @@
 
 #include "gallery.h"
 #include "host/picture.h"
+#include "png_files.h"
 
 namespace kxgallery {
 
@@ -38,22 +39,68 @@ void Caption(cairo_t* cr, const std::string& text, double x, double y, double si
 struct Result {
     std::string caption;
     std::string file;
-    REALobject picture;   // one reference, or nil when the effect failed
+    REALobject picture;  // one reference, or nil when the effect failed
 };
 
-// Applies one entry and reports what it did; the picture (or nil) goes to
-// the caller with its reference.
-REALobject ApplyTimed(kxhost::Host& h, const Entry& e, REALobject src, REALobject mask, const Params& p,
-                      double* millis, std::string* error) {
-    auto start = std::chrono::steady_clock::now();
-    REALobject out = nullptr;
+std::string Size(cairo_surface_t* s) {
+    return std::to_string(cairo_image_surface_get_width(s)) + " x " + std::to_string(cairo_image_surface_get_height(s));
+}
+
+// What the tool can see of why an effect gave nil: a mask or a source that
+// the suite refuses; empty when it sees nothing.
+std::string Refusal(kxhost::Host& h, const Inputs& in) {
+    cairo_surface_t* src = kxhost::PictureSurface(h, in.source);
+    cairo_surface_t* mask = in.mask ? kxhost::PictureSurface(h, in.mask) : nullptr;
+    auto depth = [&](REALobject p) { return kxhost::Picture(h, p)->depth; };
+    if (!src) return "the source has no pixels";
+    if (depth(in.source) != 24 && depth(in.source) != 32)
+        return "the source is " + std::to_string(depth(in.source)) + " bits deep, not 24 or 32";
+    if (in.mask && !mask) return "the mask has no pixels";
+    if (mask && (cairo_image_surface_get_width(mask) < cairo_image_surface_get_width(src) ||
+                 cairo_image_surface_get_height(mask) < cairo_image_surface_get_height(src)))
+        return "the mask, " + Size(mask) + ", is smaller than the picture, " + Size(src);
+    if (mask && depth(in.mask) != 24 && depth(in.mask) != 32)
+        return "the mask is " + std::to_string(depth(in.mask)) + " bits deep, not 24 or 32";
+    return "";
+}
+
+// Runs one entry: its prepare step, then its apply, which alone is timed.
+// The picture (or nil, with `error` saying why) goes to the caller with its
+// reference; `source` and `mask` stay the caller's.
+REALobject RunEntry(kxhost::Host& h, const Entry& e, REALobject source, REALobject mask, const Values& v,
+                    double* millis, std::string* error) {
+    *millis = 0;
+    Inputs in{source, mask};
+    if (source) h.Retain(source);
+    if (mask) h.Retain(mask);
+    const Inputs given = in;
     try {
-        out = e.apply(h, src, mask, p);
+        if (e.prepare) e.prepare(h, in, v);
     } catch (const std::exception& ex) {
-        *error = ex.what();
+        *error = std::string("preparing: ") + ex.what();
     }
-    *millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!out && error->empty()) *error = "no picture";
+    if (in.source != given.source && given.source) h.Release(given.source);
+    if (in.mask != given.mask && given.mask) h.Release(given.mask);
+    if (!in.source && error->empty()) *error = "no picture to work on (the entry could not prepare one)";
+    REALobject out = nullptr;
+    if (error->empty()) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            out = e.apply(h, in.source, in.mask, v);
+        } catch (const std::exception& ex) {
+            *error = ex.what();
+        }
+        *millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!out) {
+            const std::string seen = Refusal(h, in);
+            if (error->empty())
+                *error = "no picture (" + (seen.empty() ? "the effect refused its arguments" : seen) + ")";
+            else if (!seen.empty())
+                *error += ": " + seen;
+        }
+    }
+    if (in.source) h.Release(in.source);
+    if (in.mask) h.Release(in.mask);
     return out;
 }
 
@@ -140,8 +187,10 @@ REALobject SamplePicture(kxhost::Host& h, int width, int height) {
         const double cell = std::max(4.0, std::floor(ht / 24));
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 8; ++i) {
-                if ((i + j) % 2) cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
-                else cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
+                if ((i + j) % 2)
+                    cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+                else
+                    cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
                 cairo_rectangle(cr, w * 0.05 + i * cell, ht * 0.08 + j * cell, cell, cell);
                 cairo_fill(cr);
             }
@@ -199,14 +248,14 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
     results.push_back({"mask", "mask.png", (h.Retain(mask), mask.get())});
     int failures = 0;
     for (const Entry& e : Entries()) {
-        const Params p = ParseParams(e.defaults);
+        const Values v = Defaults(e);
         for (bool masked : {false, true}) {
             if (masked && !e.usesMask) continue;
             const std::string name = e.name + (masked ? " (mask)" : "");
             const std::string file = FileName(e.name) + (masked ? "-mask" : "") + ".png";
             double millis = 0;
             std::string error;
-            REALobject out = ApplyTimed(h, e, sample, masked ? mask.get() : nullptr, p, &millis, &error);
+            REALobject out = RunEntry(h, e, sample, masked ? mask.get() : nullptr, v, &millis, &error);
             if (out && kxhost::SavePNG(h, out, dir + "/" + file)) {
                 std::fprintf(log, "  %-32s %8.2f ms  %s\n", name.c_str(), millis, file.c_str());
             } else {
@@ -224,47 +273,133 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
     return failures;
 }
 
-int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* log) {
+int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* out, std::FILE* log) {
     if (args.size() < 3) {
         std::fprintf(log, "usage: kxsuite apply <effect> <input.png> <output.png> [key=value ...] [mask=<png>]\n");
         return 2;
     }
-    const auto& entries = Entries();
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == args[0]; });
-    if (it == entries.end()) {
+    const Entry* entry = FindEntry(args[0]);
+    if (!entry) {
         std::fprintf(log, "unknown effect %s; known:", args[0].c_str());
-        for (const Entry& e : entries) std::fprintf(log, " %s", e.name.c_str());
+        for (const Entry& e : Entries()) std::fprintf(log, " %s", e.name.c_str());
         std::fprintf(log, "\n");
         return 2;
     }
-    std::string extra;
-    for (size_t i = 3; i < args.size(); ++i) extra += args[i] + " ";
-    const Params p = ParseParams(extra, ParseParams(it->defaults));
-    kxhost::Ref src(h, kxhost::LoadPNG(h, args[1]));
+    // Every argument is checked before any file is touched.
+    Values values = Defaults(*entry);
+    std::string maskFile;
+    std::vector<std::string> seen;
+    for (size_t i = 3; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::fprintf(log, "%s: expected key=value (kxsuite help %s lists the keys)\n", arg.c_str(),
+                         entry->name.c_str());
+            return 2;
+        }
+        const std::string key = arg.substr(0, eq), text = arg.substr(eq + 1);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            std::fprintf(log, "%s given twice\n", key.c_str());
+            return 2;
+        }
+        seen.push_back(key);
+        if (key == "mask" && entry->usesMask) {
+            if (text.empty()) {
+                std::fprintf(log, "mask=: no file named; mask takes a PNG file\n");
+                return 2;
+            }
+            maskFile = text;
+            continue;
+        }
+        auto k = std::find_if(entry->keys.begin(), entry->keys.end(), [&](const Key& k) { return k.name == key; });
+        if (k == entry->keys.end()) {
+            std::fprintf(log, "%s takes no key %s; it takes:", entry->name.c_str(), key.c_str());
+            for (const Key& k : entry->keys) std::fprintf(log, " %s", k.name.c_str());
+            if (entry->usesMask) std::fprintf(log, " mask");
+            if (entry->keys.empty() && !entry->usesMask) std::fprintf(log, " none");
+            std::fprintf(log, "\n");
+            return 2;
+        }
+        std::string why;
+        auto v = ParseValue(*k, text, &why);
+        if (!v) {
+            std::fprintf(log, "%s\n", why.c_str());
+            return 2;
+        }
+        values.all()[key] = *v;
+    }
+    std::string why;
+    Alpha alpha;
+    kxhost::Ref src(h, LoadPicture(h, args[1], true, &alpha, &why));
     if (!src) {
-        std::fprintf(log, "cannot read %s\n", args[1].c_str());
+        std::fprintf(log, "cannot read %s: %s\n", args[1].c_str(), why.c_str());
         return 1;
     }
     kxhost::Ref mask;
-    if (auto m = p.find("mask"); m != p.end()) {
-        mask = kxhost::Ref(h, kxhost::LoadPNG(h, m->second));
+    if (!maskFile.empty()) {
+        mask = kxhost::Ref(h, LoadPicture(h, maskFile, false, nullptr, &why));
         if (!mask) {
-            std::fprintf(log, "cannot read mask %s\n", m->second.c_str());
+            std::fprintf(log, "cannot read mask %s: %s\n", maskFile.c_str(), why.c_str());
             return 1;
         }
     }
+    std::vector<kxhost::Ref> pictures;
+    for (auto& [key, v] : values.all()) {
+        if (v.type != KeyType::Picture || v.text.empty()) continue;
+        pictures.emplace_back(h, LoadPicture(h, v.text, true, nullptr, &why));
+        if (!pictures.back()) {
+            std::fprintf(log, "cannot read %s %s: %s\n", key.c_str(), v.text.c_str(), why.c_str());
+            return 1;
+        }
+        v.picture = pictures.back().get();
+    }
     double millis = 0;
     std::string error;
-    kxhost::Ref out(h, ApplyTimed(h, *it, src, mask, p, &millis, &error));
-    if (!out) {
-        std::fprintf(log, "%s failed: %s\n", it->name.c_str(), error.c_str());
+    kxhost::Ref result(h, RunEntry(h, *entry, src, mask, values, &millis, &error));
+    if (!result) {
+        std::fprintf(log, "%s failed: %s\n", entry->name.c_str(), error.c_str());
         return 1;
     }
-    if (!kxhost::SavePNG(h, out, args[2])) {
-        std::fprintf(log, "cannot write %s\n", args[2].c_str());
+    if (!SavePicture(h, result, alpha, args[2], &why)) {
+        std::fprintf(log, "cannot write %s: %s\n", args[2].c_str(), why.c_str());
         return 1;
     }
-    std::fprintf(log, "%s on %s: %.3f ms; wrote %s\n", it->name.c_str(), args[1].c_str(), millis, args[2].c_str());
+    std::fprintf(out, "%s on %s: %.3f ms; wrote %s\n", entry->name.c_str(), args[1].c_str(), millis, args[2].c_str());
+    return 0;
+}
+
+namespace {
+
+void PrintEntry(const Entry& e, std::FILE* out) {
+    std::fprintf(out, "  %s\n      %s\n", e.name.c_str(), e.summary.c_str());
+    for (const Key& k : e.keys) {
+        const std::string left = k.name + "=" + (k.type == KeyType::Picture ? "<png>" : k.defaultText);
+        std::fprintf(out, "      %-24s %s; %s\n", left.c_str(), Accepts(k).c_str(), k.description.c_str());
+    }
+    if (e.usesMask)
+        std::fprintf(out, "      %-24s a PNG file at least the picture's size; %s\n", "mask=<png>",
+                     e.maskUse.empty() ? "black: the effect, white: the source, grey between" : e.maskUse.c_str());
+}
+
+}  // namespace
+
+int PrintHelp(const std::string& effect, std::FILE* out, std::FILE* log) {
+    if (!effect.empty()) {
+        const Entry* e = FindEntry(effect);
+        if (!e) {
+            std::fprintf(log, "unknown effect %s; known:", effect.c_str());
+            for (const Entry& known : Entries()) std::fprintf(log, " %s", known.name.c_str());
+            std::fprintf(log, "\n");
+            return 2;
+        }
+        std::fprintf(out, "kxsuite apply %s <in.png> <out.png> [key=value ...]\n", e->name.c_str());
+        PrintEntry(*e, out);
+        return 0;
+    }
+    std::fprintf(out,
+                 "effects and their keys (key=default, what it accepts; kxsuite help <effect> for one).\n"
+                 "Quote values with & or # for the shell: 'backColor=&h203040'.\n");
+    for (const Entry& e : Entries()) PrintEntry(e, out);
     return 0;
 }
 

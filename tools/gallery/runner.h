@@ -22,7 +22,13 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log);
 
 // Runs one entry on a PNG: args are the entry name, input and output paths,
 // then key=value parameters (mask=<png> takes a mask). Prints the time the
-// effect took. Returns a process exit code.
-int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* log);
+// effect took to `out`, or why it failed to `log`. Returns a process exit code: 2 for a command
+// line that the entry's keys refuse, 1 for a failure, 0 for success.
+int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* out, std::FILE* log);
+
+// `kxsuite help [effect]`: every entry (or the one named) with its keys,
+// their defaults, what they accept and what they do. Returns a process exit
+// code; an unknown effect is reported to `log`.
+int PrintHelp(const std::string& effect, std::FILE* out, std::FILE* log);
 
 }  // namespace kxgallery

@@ -1,8 +1,7 @@
 // Definition tables of Point, Rect and UInt8Range, and the plug-in entry.
-#include "Brisca128.h"
-
 #include <initializer_list>
 
+#include "point_rect_range.h"
 #include "sdk/plugin_frame.h"
 #include "types/rect_data.h"
 

@@ -1,6 +1,6 @@
 // LineF and PolygonF: single-precision lines and polygons. PointF and RectF
 // come from another plug-in, bound by name at run time.
-#include "methods.h"
+#include "line_polygon_methods.h"
 #include "sdk/plugin_frame.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // KxPointRectF: the single-precision value classes PointF and RectF.
-#include "PointRectF.h"
+#include "pointf_rectf_methods.h"
 #include "sdk/plugin_frame.h"
 
 REALclassRef gPointRef = nullptr;

@@ -1,7 +1,6 @@
 // Definition table of VectorF_3D, and the plug-in entry.
-#include "KxTypesF3.h"
-
 #include "sdk/plugin_frame.h"
+#include "vector_f3d.h"
 
 namespace {
 

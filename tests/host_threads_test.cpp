@@ -111,6 +111,59 @@ const std::vector<Job>& Jobs() {
                                        "IProgressHandler) as Picture",
                                        in.source, 40, in.mask, nullptr));
          }},
+        {"Twirl",
+         [](Host& h, const Inputs& in) {
+             return Bytes(h, h.CallModule("TwirlModule",
+                                          "Twirl(src as Picture,angle as Double,mask as Picture,progress as "
+                                          "IProgressHandler) as Picture",
+                                          in.source, 125.0, in.mask, nullptr));
+         }},
+        {"SurfaceWave",
+         [](Host& h, const Inputs& in) {
+             return Bytes(h, h.CallModule("SurfaceWaveModule",
+                                          "SurfaceWave(src as Picture,waves as Double,mask as Picture,progress as "
+                                          "IProgressHandler) as Picture",
+                                          in.source, 9.0, nullptr, nullptr));
+         }},
+        {"PageCurl",
+         [](Host& h, const Inputs& in) {
+             Ref selection(
+                 h, h.Construct("Rect", "Constructor(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)", 20, 10,
+                                300, 230));
+             Ref params(h, h.Construct("PageCurlParams",
+                                       "Constructor(opacity as Double,horizontal as Boolean,selection as Rect,progress "
+                                       "as IProgressHandler)",
+                                       0.6, false, selection.get(), nullptr));
+             return Bytes(h, h.CallModule("PageCurlModule",
+                                          "PageCurl(src as Picture,cornerNumber as Integer,params as PageCurlParams) "
+                                          "as Picture",
+                                          in.source, 2, params.get()));
+         }},
+        {"BarrelDistortion",
+         [](Host& h, const Inputs& in) {
+             Ref barrel(h, h.NewInstance("BarrelDistortion"));
+             h.Set(barrel, "Distortion", 0.35);
+             h.Set(barrel, "Interpolate", true);
+             h.Set(barrel, "VerticalKeystone", 0.2);
+             return Bytes(h, h.Call(barrel, "ApplyEffect(src as Picture, progress as IProgressHandler) as Picture",
+                                    in.source, nullptr));
+         }},
+        {"PolarCoordinatesEffect",
+         [](Host& h, const Inputs& in) {
+             Ref polar(h, h.NewInstance("PolarCoordinatesEffect"));
+             return Bytes(h, h.Call(polar,
+                                    "Apply(src as Picture,rectangularToPolar as Boolean,flipMapping as Boolean,"
+                                    "backColor as Color) as Picture",
+                                    in.source, true, false, 0x00204060u));
+         }},
+        {"InterlaceEffect",
+         [](Host& h, const Inputs& in) {
+             Ref interlace(h, h.NewInstance("InterlaceEffect"));
+             return Bytes(h, h.Call(interlace,
+                                    "Apply(source as Picture,horizontal as Integer,vertical as Integer,backColor as "
+                                    "Color,mask as Picture) as Picture",
+                                    in.source, 1, 2, 0x00A0B0C0u, in.mask));
+         }},
         {"TrimEffect",
          [](Host& h, const Inputs& in) {
              Ref trim(h, h.NewInstance("TrimEffect"));
@@ -188,7 +241,8 @@ const std::vector<Job>& Jobs() {
 std::unique_ptr<Host> ThreadsHost() {
     return kxtest::MakeHost({"MPImageFilter", "KxLGInterfaces", "KxStreamInterfaces", "Brisca128", "KxPointRectF",
                              "KxLinePolygonF", "KxTypesF3", "KxRawBitmap", "KxRawBitmapConverter", "KxWaveEffects",
-                             "KxRankOrder", "KxTrimNTSC", "KxPolyD"});
+                             "KxRankOrder", "KxTrimNTSC", "KxPolyD", "KxDistortEffects", "KxEffects4", "KxEffects5",
+                             "KxPageCurl"});
 }
 
 Inputs MakeInputs(Host& h) {

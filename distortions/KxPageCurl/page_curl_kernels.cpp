@@ -242,7 +242,7 @@ void ShadeBatch(const pagecurl_data& d, const Tolerances& tol, const RowWalk& wa
                     SureTrunc(_mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(static_cast<float>(factor[j]))),
                               tol.shadeByte, &p);
         if (kRoll && fast) {
-            __m128i curlBytes;
+            __m128i curlBytes = _mm_setzero_si128();  // the blend is kept only when fast
             // pow(sin, 1.5) of a negative sine is NaN: its sign must be sure.
             // The roll's back lies within amax of the diagonal, so arg stays
             // near 0 ... pi, where the polynomial holds; anything else is exact.

@@ -28,16 +28,8 @@ constexpr int kRounds = 3;
 struct Inputs {
     REALobject source;  // large enough for the row pool to split it
     REALobject mask;
-    REALobject small;  // one worker's share (see the shape distortion below)
+    REALobject small;  // for the slower calls
 };
-
-REALobject NoisePicture(Host& h, int w, int ht, uint32_t seed) {
-    REALobject pic = kxhost::NewPicture(h, w, ht, 32);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x) kxtest::SetPixelWord(h, pic, x, y, rng());
-    return pic;
-}
 
 // A picture a call returned, as text: its size and every byte, or "nil";
 // drops the reference it came with.
@@ -179,14 +171,12 @@ const std::vector<Job>& Jobs() {
              Ref filter(h, h.NewInstance("NTSCColorFilter"));
              return Bytes(h, h.Call(filter, "Apply(source as Picture,mask as Picture) as Picture", in.source, in.mask));
          }},
-        // On one worker's share: where cells overlap, the split of the rows
-        // decides which one is seen.
         {"ShapeDistortEffect",
          [](Host& h, const Inputs& in) {
              Ref effect(h, h.NewInstance("ShapeDistortEffect"));
-             Ref poly(h, Polygon(h, {{4, 3}, {70, 9}, {61, 50}, {2, 41}}));
+             Ref poly(h, Polygon(h, {{14, 3}, {300, 29}, {281, 250}, {2, 221}}));
              return Bytes(
-                 h, h.Call(effect, "Apply(source as Picture,polygon as PolygonF) as Picture", in.small, poly.get()));
+                 h, h.Call(effect, "Apply(source as Picture,polygon as PolygonF) as Picture", in.source, poly.get()));
          }},
         {"RawBitmapConverter",
          [](Host& h, const Inputs& in) {
@@ -246,7 +236,7 @@ std::unique_ptr<Host> ThreadsHost() {
 }
 
 Inputs MakeInputs(Host& h) {
-    return {NoisePicture(h, 320, 240, 1), NoisePicture(h, 320, 240, 2), NoisePicture(h, 72, 54, 3)};
+    return {kxtest::NoisePicture(h, 320, 240, 1), kxtest::NoisePicture(h, 320, 240, 2), kxtest::NoisePicture(h, 72, 54, 3)};
 }
 
 void ReleaseInputs(Host& h, const Inputs& in) {

@@ -72,38 +72,42 @@ REALobject FinishPictureManipulation(KBitmap* bitmap, int32_t total, ProgressPro
 }
 
 REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
-                                     const char* declaration) {
+                                     const char* declaration, REALproc* bound) {
     REALobject object = NewInstanceOfClass(ref, className);
     if (!object) return nullptr;
-    if (!constructor) constructor = REALLoadObjectMethod(object, declaration);
-    if (!constructor) {
+    REALproc method = CachedOnFirstUse(constructor, [&] { return REALLoadObjectMethod(object, declaration); });
+    if (!method) {
         ReleaseObject(object);
         return nullptr;
     }
+    if (bound) *bound = method;
     return object;
 }
 
 REALobject CreatePicture(RBInteger width, RBInteger height, RBInteger depth) {
+    REALproc constructor;
     REALobject picture =
         NewInstanceForConstructor(PictureRef, "Picture", KPictureConstructor,
-                                  "Constructor(width as Integer, height as Integer, Depth as Integer)");
+                                  "Constructor(width as Integer, height as Integer, Depth as Integer)", &constructor);
     if (picture)
-        reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger, RBInteger)>(KPictureConstructor)(picture, width,
-                                                                                                     height, depth);
+        reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger, RBInteger)>(constructor)(picture, width, height,
+                                                                                             depth);
     return picture;
 }
 
 REALobject GetPictureMask(REALobject picture, bool create) {
     if (!picture) return nullptr;
-    if (!KPictureGetMask) KPictureGetMask = REALLoadObjectMethod(picture, "Mask(Create as Boolean) as Picture");
-    if (!KPictureGetMask) return nullptr;
-    return reinterpret_cast<REALobject (*)(REALobject, bool)>(KPictureGetMask)(picture, create);
+    REALproc getMask = CachedOnFirstUse(
+        KPictureGetMask, [&] { return REALLoadObjectMethod(picture, "Mask(Create as Boolean) as Picture"); });
+    if (!getMask) return nullptr;
+    return reinterpret_cast<REALobject (*)(REALobject, bool)>(getMask)(picture, create);
 }
 
 void SetPictureMask(REALobject picture, REALobject mask) {
     if (!picture) return;
-    if (!KPictureSetMask) KPictureSetMask = REALLoadObjectMethod(picture, "Mask(assigns newMask as Picture)");
-    if (KPictureSetMask) reinterpret_cast<void (*)(REALobject, REALobject)>(KPictureSetMask)(picture, mask);
+    REALproc setMask = CachedOnFirstUse(
+        KPictureSetMask, [&] { return REALLoadObjectMethod(picture, "Mask(assigns newMask as Picture)"); });
+    if (setMask) reinterpret_cast<void (*)(REALobject, REALobject)>(setMask)(picture, mask);
 }
 
 ProgressProc GetProgressProc(REALobject progress) {

@@ -66,10 +66,12 @@ inline void ReleaseObject(REALobject o) {
 
 // A new instance of the class `ref` caches (looked up by `className` while
 // nil), with its constructor bound by `declaration` into `constructor` on
-// first use; the caller calls that constructor next. Nil, with nothing left
-// referenced, when the class, the instance or the constructor is missing.
+// first use and given in *bound; the caller calls that constructor next
+// (through *bound: another thread may be filling the cache). Nil, with
+// nothing left referenced, when the class, the instance or the constructor
+// is missing.
 REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
-                                     const char* declaration);
+                                     const char* declaration, REALproc* bound = nullptr);
 
 // Entry steps shared by every effect plug-in: the version gate, the cache
 // reset and the common entry points. False: register nothing.

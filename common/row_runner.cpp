@@ -31,9 +31,12 @@ class WorkerPool {
         // One job at a time. A job started while another runs (from a progress
         // call made inside a job, or from another thread) runs on its own
         // calling thread rather than wait for the pool. The thread that holds
-        // the job lock must not try it again (undefined for std::mutex).
-        static thread_local bool tRunningJob = false;
-        if (tRunningJob) {
+        // the job lock must not try it again (undefined for std::mutex); it is
+        // known by its id rather than a thread-local flag, so that the plug-ins
+        // carry no thread-local storage (dynamic TLS in a library loaded many
+        // times trips the leak checker's scan of thread storage).
+        const std::thread::id self = std::this_thread::get_id();
+        if (jobOwner_.load(std::memory_order_relaxed) == self) {
             work();
             return;
         }
@@ -42,10 +45,11 @@ class WorkerPool {
             work();
             return;
         }
-        tRunningJob = true;
+        jobOwner_.store(self, std::memory_order_relaxed);
         struct JobEnd {
-            ~JobEnd() { tRunningJob = false; }
-        } jobEnd;
+            std::atomic<std::thread::id>& owner;
+            ~JobEnd() { owner.store(std::thread::id(), std::memory_order_relaxed); }
+        } jobEnd{jobOwner_};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             work_ = &work;
@@ -85,6 +89,7 @@ class WorkerPool {
 
     std::vector<std::thread> threads_;
     std::mutex jobMutex_;
+    std::atomic<std::thread::id> jobOwner_{};  // the thread holding jobMutex_, if any
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
@@ -119,13 +124,13 @@ RowSplit DefaultRowSplit(int32_t height, int32_t width) {
     return {WorkerThreadCount(), chunkRows};
 }
 
-void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body,
-             int32_t progressInterval, ProgressProc proc, REALobject progress, RBInteger total) {
+void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body, int32_t progressInterval,
+             ProgressProc proc, REALobject progress, RBInteger total) {
     RunRowsSplit(DefaultRowSplit(height, width), height, body, progressInterval, proc, progress, total);
 }
 
-void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body,
-             int32_t progressInterval, const std::function<void(int32_t)>& report) {
+void RunRows(int32_t height, int32_t width, const std::function<void(int32_t, int32_t)>& body, int32_t progressInterval,
+             const std::function<void(int32_t)>& report) {
     RunRowsSplit(DefaultRowSplit(height, width), height, body, progressInterval, report);
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #ifndef KX_PLUGIN_DIR
 #define KX_PLUGIN_DIR "plugins"
@@ -32,6 +33,19 @@ size_t AlignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 thread_local Host* tActive = nullptr;
 std::atomic<Host*> gLastActive{nullptr};
 
+// The plug-in whose REALPluginMain runs on this thread, and its host: what it
+// registers is filed under its name.
+struct Loading {
+    const Host* host = nullptr;
+    std::string plugin;
+};
+thread_local Loading tLoading;
+
+const std::string& LoadingPlugin(const Host* h) {
+    static const std::string none;
+    return tLoading.host == h ? tLoading.plugin : none;
+}
+
 // Every live object of every host, so that a pointer a plug-in hands in is
 // looked up rather than read: a released or foreign pointer must give a
 // recorded fault, not a read of freed memory. Never torn down: hosts may die
@@ -41,26 +55,6 @@ std::unordered_map<const REALobjectStruct*, Host*>& Objects() {
     static auto* objects = new std::unordered_map<const REALobjectStruct*, Host*>();
     return *objects;
 }
-
-// Lays out `cls` and its superclasses; a chain longer than `depth` classes
-// loops and never lays out.
-bool LayOutChain(const Host& host, ClassInfo* cls, size_t depth) {
-    if (cls->laidOut) return true;
-    if (depth == 0) return false;
-    size_t offset = kHeaderSize;
-    if (cls->def->superName && *cls->def->superName) {
-        ClassInfo* super = host.FindClass(cls->def->superName);
-        if (!super || !LayOutChain(host, super, depth - 1)) return false;
-        cls->super = super;
-        offset = AlignUp(super->totalSize, alignof(void*));
-    }
-    cls->dataOffset = offset;
-    cls->totalSize = offset + cls->def->dataSize;
-    cls->def->forSystemUse = offset;
-    cls->laidOut = true;
-    return true;
-}
-
 
 std::string StripQualifier(std::string_view type, const ClassInfo* context) {
     size_t dot = type.rfind('.');
@@ -88,21 +82,6 @@ bool SameParams(const Declaration& want, const Declaration& have, const ClassInf
 bool SameResult(const Declaration& want, const Declaration& have, const ClassInfo* context) {
     return want.returnArray == have.returnArray &&
            StripQualifier(want.returnType, context) == StripQualifier(have.returnType, context);
-}
-
-const EnumInfo* FindEnum(const Host& host, std::string_view type, const ClassInfo* context) {
-    size_t dot = type.rfind('.');
-    if (dot != std::string_view::npos) {
-        ClassInfo* owner = host.FindClass(type.substr(0, dot));
-        for (const ClassInfo* c = owner; c; c = c->super)
-            for (const EnumInfo& e : c->enums)
-                if (EqualsIgnoreCase(e.name, type.substr(dot + 1))) return &e;
-        return nullptr;
-    }
-    for (const ClassInfo* c = context; c; c = c->super)
-        for (const EnumInfo& e : c->enums)
-            if (EqualsIgnoreCase(e.name, type)) return &e;
-    return nullptr;
 }
 
 ffi_type* FfiType(TypeKind k) {
@@ -243,6 +222,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     InstallGraphicsService(*this);
     InstallArraysService(*this);
     InstallDrawPictureService(*this);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const std::string& name : options_.withoutEntries) entries_.erase(name);
     if (!options_.versionEntry) entries_.erase("REALGetRBVersion");
 }
@@ -288,28 +268,39 @@ bool Host::Load(std::string_view nameOrPath) {
     std::string plugin = source.stem().string();
     if (plugin.compare(0, 3, "lib") == 0) plugin.erase(0, 3);
     std::filesystem::path copy = std::filesystem::path(tempDir_) / source.filename();
+    auto problem = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loadProblems_.push_back(plugin + ": " + what);
+        return false;
+    };
     std::error_code ec;
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        loadProblems_.push_back(plugin + ": cannot copy " + source.string() + ": " + ec.message());
-        return false;
-    }
+    if (ec) return problem("cannot copy " + source.string() + ": " + ec.message());
     void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     std::filesystem::remove(copy, ec);
-    if (!handle) {
-        loadProblems_.push_back(plugin + ": " + dlerror());
-        return false;
+    if (!handle) return problem(dlerror());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        handles_.push_back(handle);
+        pluginHandles_[plugin] = handle;
     }
-    handles_.push_back(handle);
     auto main = reinterpret_cast<void (*)(REALResolver)>(dlsym(handle, "REALPluginMain"));
-    if (!main) {
-        loadProblems_.push_back(plugin + ": no REALPluginMain");
-        return false;
-    }
-    currentPlugin_ = plugin;
+    if (!main) return problem("no REALPluginMain");
+    Loading outer = std::exchange(tLoading, Loading{this, plugin});
     main(&KxHostResolve);
-    currentPlugin_.clear();
+    tLoading = std::move(outer);
     return true;
+}
+
+void* Host::Symbol(std::string_view plugin, const char* name) const {
+    void* handle;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pluginHandles_.find(plugin);
+        if (it == pluginHandles_.end()) return nullptr;
+        handle = it->second;
+    }
+    return dlsym(handle, name);
 }
 
 void Host::LoadAll() {
@@ -318,34 +309,55 @@ void Host::LoadAll() {
 
 // ---------------------------------------------------------------- entries
 
-void Host::SetEntry(std::string name, void* function) { entries_[std::move(name)] = function; }
+void Host::SetEntry(std::string name, void* function) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_[std::move(name)] = function;
+}
 
 void* Host::Entry(std::string_view name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = entries_.find(std::string(name));
     return it == entries_.end() ? nullptr : it->second;
 }
 
-void Host::Fault(std::string what) { faults_.push_back(std::move(what)); }
+void Host::Fault(std::string what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(std::move(what));
+}
+
+std::vector<std::string> Host::faults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+}
 
 void Host::AddLiveCounter(std::string name, std::function<int64_t()> counter) {
+    std::lock_guard<std::mutex> lock(mutex_);
     counters_.emplace_back(std::move(name), std::move(counter));
 }
 
+// The counters take their services' own locks.
 std::map<std::string, int64_t> Host::ExtraLiveCounts() const {
+    std::vector<std::pair<std::string, std::function<int64_t()>>> counters;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        counters = counters_;
+    }
     std::map<std::string, int64_t> out;
-    for (const auto& [name, counter] : counters_) out[name] = counter();
+    for (const auto& [name, counter] : counters) out[name] = counter();
     return out;
 }
 
 void Host::RegisterGlobalMethod(std::string_view declaration, REALproc function) {
     auto decl = ParseDeclaration(declaration);
     if (!decl) Misuse("bad global method declaration: " + std::string(declaration));
+    std::lock_guard<std::mutex> lock(mutex_);
     globalMethods_.push_back({*decl, function});
 }
 
 const GlobalMethod* Host::FindGlobalMethod(std::string_view declaration) const {
     auto want = ParseDeclaration(declaration);
     if (!want) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const GlobalMethod& g : globalMethods_)
         if (EqualsIgnoreCase(g.decl.name, want->name) && SameParams(*want, g.decl, nullptr) &&
             SameResult(*want, g.decl, nullptr))
@@ -356,20 +368,50 @@ const GlobalMethod* Host::FindGlobalMethod(std::string_view declaration) const {
 // ---------------------------------------------------------------- registry
 
 ClassInfo* Host::FindClass(std::string_view name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FindClassLocked(name);
+}
+
+ModuleInfo* Host::FindModule(std::string_view name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FindModuleLocked(name);
+}
+
+InterfaceInfo* Host::FindInterface(std::string_view name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FindInterfaceLocked(name);
+}
+
+ClassInfo* Host::FindClassLocked(std::string_view name) const {
     for (const auto& c : classes_)
         if (EqualsIgnoreCase(c->name, name)) return c.get();
     return nullptr;
 }
 
-ModuleInfo* Host::FindModule(std::string_view name) const {
+ModuleInfo* Host::FindModuleLocked(std::string_view name) const {
     for (const auto& m : modules_)
         if (EqualsIgnoreCase(m->name, name)) return m.get();
     return nullptr;
 }
 
-InterfaceInfo* Host::FindInterface(std::string_view name) const {
+InterfaceInfo* Host::FindInterfaceLocked(std::string_view name) const {
     for (const auto& i : interfaces_)
         if (EqualsIgnoreCase(i->name, name)) return i.get();
+    return nullptr;
+}
+
+const EnumInfo* Host::FindEnumLocked(std::string_view type, const ClassInfo* context) const {
+    size_t dot = type.rfind('.');
+    if (dot != std::string_view::npos) {
+        ClassInfo* owner = FindClassLocked(type.substr(0, dot));
+        for (const ClassInfo* c = owner; c; c = c->super)
+            for (const EnumInfo& e : c->enums)
+                if (EqualsIgnoreCase(e.name, type.substr(dot + 1))) return &e;
+        return nullptr;
+    }
+    for (const ClassInfo* c = context; c; c = c->super)
+        for (const EnumInfo& e : c->enums)
+            if (EqualsIgnoreCase(e.name, type)) return &e;
     return nullptr;
 }
 
@@ -392,22 +434,30 @@ static std::vector<MethodInfo> ReadMethods(const REALmethodDefinition* defs, uin
 }
 
 void Host::RegisterClassFromPlugin(REALclassDefinition* def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (AddClassLocked(def, LoadingPlugin(this)))
+        registrations_.emplace_back(LoadingPlugin(this), "class " + std::string(def->name));
+}
+
+// Files the class under `plugin` ("" for the host's own); nil, with the
+// problem recorded, when it cannot be.
+ClassInfo* Host::AddClassLocked(REALclassDefinition* def, const std::string& plugin) {
     if (!def || !def->name) {
-        loadProblems_.push_back(currentPlugin_ + ": class without a name");
-        return;
+        loadProblems_.push_back(plugin + ": class without a name");
+        return nullptr;
     }
     if (def->version != kCurrentREALControlVersion)
-        loadProblems_.push_back(currentPlugin_ + ": class " + def->name + " has definition version " +
+        loadProblems_.push_back(plugin + ": class " + def->name + " has definition version " +
                                 std::to_string(def->version));
-    if (FindClass(def->name)) {
-        loadProblems_.push_back(currentPlugin_ + ": class " + def->name + " registered twice");
-        return;
+    if (FindClassLocked(def->name)) {
+        loadProblems_.push_back(plugin + ": class " + def->name + " registered twice");
+        return nullptr;
     }
     auto cls = std::make_unique<ClassInfo>();
     cls->def = def;
     cls->name = def->name;
-    cls->plugin = currentPlugin_;
-    std::string where = currentPlugin_ + " " + cls->name;
+    cls->plugin = plugin;
+    std::string where = plugin + " " + cls->name;
     cls->methods = ReadMethods(def->methods, def->methodCount, cls.get(), false, where, loadProblems_);
     cls->sharedMethods = ReadMethods(def->sharedMethods, def->sharedMethodCount, cls.get(), true, where, loadProblems_);
     for (uint32_t i = 0; def->properties && i < def->propertyCount; ++i)
@@ -424,70 +474,101 @@ void Host::RegisterClassFromPlugin(REALclassDefinition* def) {
         }
         cls->enums.push_back(std::move(info));
     }
-    registrations_.emplace_back(currentPlugin_, "class " + cls->name);
+    ClassInfo* added = cls.get();
     classes_.push_back(std::move(cls));
-    for (const auto& c : classes_) LayOut(c.get());
+    for (const auto& c : classes_) LayOutLocked(c.get(), classes_.size());
+    return added;
 }
 
 ClassInfo* Host::RegisterHostClass(REALclassDefinition* def) {
-    std::string saved = currentPlugin_;
-    currentPlugin_.clear();
-    RegisterClassFromPlugin(def);
-    currentPlugin_ = saved;
-    registrations_.pop_back();
-    ClassInfo* cls = FindClass(def->name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ClassInfo* cls = AddClassLocked(def, "");
     if (cls) cls->hostServed = true;
     return cls;
 }
 
 void Host::RegisterModuleFromPlugin(REALmoduleDefinition* def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string& plugin = LoadingPlugin(this);
     if (!def || !def->name) {
-        loadProblems_.push_back(currentPlugin_ + ": module without a name");
+        loadProblems_.push_back(plugin + ": module without a name");
         return;
     }
     if (def->version != kCurrentREALControlVersion)
-        loadProblems_.push_back(currentPlugin_ + ": module " + def->name + " has definition version " +
+        loadProblems_.push_back(plugin + ": module " + def->name + " has definition version " +
                                 std::to_string(def->version));
     auto mod = std::make_unique<ModuleInfo>();
     mod->def = def;
     mod->name = def->name;
-    mod->plugin = currentPlugin_;
-    mod->methods = ReadMethods(def->methods, def->methodCount, nullptr, true, currentPlugin_ + " " + mod->name,
-                               loadProblems_);
-    registrations_.emplace_back(currentPlugin_, "module " + mod->name);
+    mod->plugin = plugin;
+    mod->methods = ReadMethods(def->methods, def->methodCount, nullptr, true, plugin + " " + mod->name, loadProblems_);
+    registrations_.emplace_back(plugin, "module " + mod->name);
     modules_.push_back(std::move(mod));
 }
 
 void Host::RegisterInterfaceFromPlugin(REALinterfaceDefinition* def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string& plugin = LoadingPlugin(this);
     if (!def || !def->name) {
-        loadProblems_.push_back(currentPlugin_ + ": interface without a name");
+        loadProblems_.push_back(plugin + ": interface without a name");
         return;
     }
     if (def->version != kCurrentREALControlVersion)
-        loadProblems_.push_back(currentPlugin_ + ": interface " + def->name + " has definition version " +
+        loadProblems_.push_back(plugin + ": interface " + def->name + " has definition version " +
                                 std::to_string(def->version));
     auto intf = std::make_unique<InterfaceInfo>();
     intf->def = def;
     intf->name = def->name;
-    intf->plugin = currentPlugin_;
-    intf->methods = ReadMethods(def->methods, def->methodCount, nullptr, false, currentPlugin_ + " " + intf->name,
-                                loadProblems_);
-    registrations_.emplace_back(currentPlugin_, "interface " + intf->name);
+    intf->plugin = plugin;
+    intf->methods =
+        ReadMethods(def->methods, def->methodCount, nullptr, false, plugin + " " + intf->name, loadProblems_);
+    registrations_.emplace_back(plugin, "interface " + intf->name);
     interfaces_.push_back(std::move(intf));
 }
 
 std::vector<std::string> Host::Registrations(std::string_view plugin) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;
     for (const auto& [p, what] : registrations_)
         if (p == plugin) out.push_back(what);
     return out;
 }
 
+bool Host::LayOut(ClassInfo* cls) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LayOutLocked(cls, classes_.size());
+}
+
 // A superclass's data lies directly before the subclass's own. A chain of
-// superclasses that comes back on itself (A of B, B of A) never lays out.
-bool Host::LayOut(ClassInfo* cls) { return LayOutChain(*this, cls, classes_.size()); }
+// superclasses longer than `depth` classes comes back on itself (A of B, B of
+// A) and never lays out.
+bool Host::LayOutLocked(ClassInfo* cls, size_t depth) {
+    if (cls->laidOut) return true;
+    if (depth == 0) return false;
+    size_t offset = kHeaderSize;
+    if (cls->def->superName && *cls->def->superName) {
+        ClassInfo* super = FindClassLocked(cls->def->superName);
+        if (!super || !LayOutLocked(super, depth - 1)) return false;
+        cls->super = super;
+        offset = AlignUp(super->totalSize, alignof(void*));
+    }
+    cls->dataOffset = offset;
+    cls->totalSize = offset + cls->def->dataSize;
+    cls->def->forSystemUse = offset;
+    cls->laidOut = true;
+    return true;
+}
 
 TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context) {
+    return host.Classify(type, context);
+}
+
+TypeKind Host::Classify(std::string_view type, const ClassInfo* context) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ClassifyLocked(type, context);
+}
+
+TypeKind Host::ClassifyLocked(std::string_view type, const ClassInfo* context) const {
     static const std::map<std::string, TypeKind> intrinsic = {
         {"integer", TypeKind::I64}, {"int64", TypeKind::I64},    {"int32", TypeKind::I32},
         {"int16", TypeKind::I16},   {"int8", TypeKind::I8},      {"uint8", TypeKind::U8},
@@ -499,20 +580,20 @@ TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* 
     };
     auto it = intrinsic.find(Lower(type));
     if (it != intrinsic.end()) return it->second;
-    if (const EnumInfo* e = FindEnum(host, type, context)) {
-        TypeKind k = ClassifyType(host, e->type, nullptr);
+    if (const EnumInfo* e = FindEnumLocked(type, context)) {
+        TypeKind k = ClassifyLocked(e->type, nullptr);
         return k == TypeKind::Pointer ? TypeKind::Unknown : k;
     }
-    if (type.find('.') == std::string_view::npos && (host.FindClass(type) || host.FindInterface(type)))
+    if (type.find('.') == std::string_view::npos && (FindClassLocked(type) || FindInterfaceLocked(type)))
         return TypeKind::Pointer;
     return TypeKind::Unknown;
 }
 
 std::vector<std::string> Host::DeclarationProblems() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> problems = loadProblems_;
     auto checkType = [&](const std::string& where, const std::string& type, const ClassInfo* ctx) {
-        if (ClassifyType(*this, type, ctx) == TypeKind::Unknown)
-            problems.push_back(where + ": unknown type " + type);
+        if (ClassifyLocked(type, ctx) == TypeKind::Unknown) problems.push_back(where + ": unknown type " + type);
     };
     auto checkMethods = [&](const std::string& where, const std::vector<MethodInfo>& methods,
                             const ClassInfo* ctx, bool needFunction) {
@@ -536,7 +617,7 @@ std::vector<std::string> Host::DeclarationProblems() const {
     for (const auto& c : classes_) {
         if (c->hostServed) continue;
         std::string where = c->plugin + " " + c->name;
-        if (c->def->superName && *c->def->superName && !FindClass(c->def->superName))
+        if (c->def->superName && *c->def->superName && !FindClassLocked(c->def->superName))
             problems.push_back(where + ": unknown superclass " + c->def->superName);
         else if (!c->laidOut)
             problems.push_back(where + ": superclass chain does not end");
@@ -546,7 +627,7 @@ std::vector<std::string> Host::DeclarationProblems() const {
             for (;;) {
                 size_t comma = list.find(',', start);
                 std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (name.empty() || name.find(' ') != std::string::npos || !FindInterface(name))
+                if (name.empty() || name.find(' ') != std::string::npos || !FindInterfaceLocked(name))
                     problems.push_back(where + ": unknown interface \"" + name + "\"");
                 if (comma == std::string::npos) break;
                 start = comma + 1;
@@ -579,15 +660,19 @@ REALobject Host::NewInstance(std::string_view className) {
 
 REALobject Host::NewInstance(ClassInfo* cls) {
     ActiveScope scope(this);
-    if (!cls || !LayOut(cls)) return nullptr;
-    void* memory = std::calloc(1, cls->totalSize);
-    if (!memory) return nullptr;
-    auto* o = static_cast<REALobject>(memory);
-    o->magic = kObjectMagic;
-    o->host = this;
-    o->cls = cls;
-    new (&o->refs) std::atomic<int64_t>(1);
-    live_.insert(o);
+    if (!cls) return nullptr;
+    REALobject o;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!LayOutLocked(cls, classes_.size())) return nullptr;
+        o = static_cast<REALobject>(std::calloc(1, cls->totalSize));
+        if (!o) return nullptr;
+        o->magic = kObjectMagic;
+        o->host = this;
+        o->cls = cls;
+        new (&o->refs) std::atomic<int64_t>(1);
+        live_.insert(o);
+    }
     {
         std::lock_guard<std::mutex> lock(gObjectsMutex);
         Objects()[o] = this;
@@ -611,35 +696,49 @@ REALobject Host::ConstructV(std::string_view className, std::string_view declara
     return o;
 }
 
-bool Host::IsLive(REALobject o) const { return o && live_.count(o) != 0; }
+bool Host::IsLive(REALobject o) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IsLiveLocked(o);
+}
 
+// Whether an object is alive, dying or gone, and the change of its count, are
+// decided under the registry lock, so that releases racing on one object free
+// it once and record every extra one.
 void Host::Retain(REALobject o) {
-    if (!IsLive(o)) {
-        Fault("retain of an object that is not alive");
-        return;
+    const char* fault = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!IsLiveLocked(o))
+            fault = "retain of an object that is not alive";
+        else if (o->magic == kDyingMagic)
+            fault = "retain of an object in its destructor";
+        else
+            o->refs.fetch_add(1);
     }
-    if (o->magic == kDyingMagic) {
-        Fault("retain of an object in its destructor");
-        return;
-    }
-    o->refs.fetch_add(1);
+    if (fault) Fault(fault);
 }
 
 void Host::Release(REALobject o) {
-    if (!IsLive(o)) {
-        Fault("release of an object that is not alive");
-        return;
+    const char* fault = nullptr;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!IsLiveLocked(o))
+            fault = "release of an object that is not alive";
+        else if (o->magic == kDyingMagic)
+            fault = "release of an object in its destructor";
+        else if (o->refs.fetch_sub(1) == 1)
+            last = true, o->magic = kDyingMagic;
     }
-    if (o->magic == kDyingMagic) {
-        Fault("release of an object in its destructor");
-        return;
-    }
-    if (o->refs.fetch_sub(1) != 1) return;
-    o->magic = kDyingMagic;
+    if (fault) Fault(fault);
+    if (!last) return;
     ActiveScope scope(this);
     for (ClassInfo* c = o->cls; c; c = c->super)
         if (c->def->destructor) reinterpret_cast<void (*)(REALobject)>(c->def->destructor)(o);
-    live_.erase(o);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        live_.erase(o);
+    }
     {
         std::lock_guard<std::mutex> lock(gObjectsMutex);
         Objects().erase(o);
@@ -648,9 +747,15 @@ void Host::Release(REALobject o) {
     std::free(o);
 }
 
-int64_t Host::RefCount(REALobject o) const { return IsLive(o) ? o->refs.load() : 0; }
+int64_t Host::RefCount(REALobject o) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IsLiveLocked(o) ? o->refs.load() : 0;
+}
 
-ClassInfo* Host::ClassOf(REALobject o) const { return IsLive(o) ? o->cls : nullptr; }
+ClassInfo* Host::ClassOf(REALobject o) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IsLiveLocked(o) ? o->cls : nullptr;
+}
 
 bool Host::IsA(REALobject o, std::string_view className) const {
     for (ClassInfo* c = ClassOf(o); c; c = c->super)
@@ -664,9 +769,13 @@ void* Host::Data(REALobject o, std::string_view className) const {
     return nullptr;
 }
 
-int64_t Host::LiveObjects() const { return static_cast<int64_t>(live_.size()); }
+int64_t Host::LiveObjects() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int64_t>(live_.size());
+}
 
 std::map<std::string, int64_t> Host::LiveObjectsByClass() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::map<std::string, int64_t> out;
     for (REALobject o : live_) ++out[o->cls->name];
     return out;
@@ -684,6 +793,7 @@ const MethodInfo* Host::FindMethod(ClassInfo* cls, std::string_view declaration,
         getterForm.returnType = want->params.back().type;
         getterForm.returnArray = want->params.back().array;
     }
+    std::lock_guard<std::mutex> lock(mutex_);  // a class not yet laid out may get its superclass
     for (ClassInfo* c = cls; c; c = c->super) {
         for (const MethodInfo& m : c->methods) {
             if (!EqualsIgnoreCase(m.decl.name, want->name)) continue;
@@ -721,6 +831,20 @@ Value Host::Invoke(REALproc fn, const Declaration& decl, const ClassInfo* contex
         if (!p.assigns) params.push_back(&p);
     const DeclParam* assignParam = (!decl.params.empty() && decl.params.back().assigns) ? &decl.params.back() : nullptr;
     if (args.size() > params.size()) Misuse("too many arguments for \"" + decl.name + "\"");
+    // Every type of the call, classified under one lock.
+    std::vector<TypeKind> kinds;
+    TypeKind rk;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto kindOf = [&](const DeclParam& p) {
+            return (p.byRef || p.array) ? TypeKind::Pointer : ClassifyLocked(p.type, context);
+        };
+        for (const DeclParam* p : params) kinds.push_back(kindOf(*p));
+        if (assignParam) kinds.push_back(kindOf(*assignParam));
+        rk = decl.returnType.empty() ? TypeKind::Void
+             : decl.returnArray      ? TypeKind::Pointer
+                                     : ClassifyLocked(decl.returnType, context);
+    }
     std::vector<ffi_type*> types;
     std::vector<Slot> slots(params.size() + 3);
     std::vector<void*> values;
@@ -730,8 +854,9 @@ Value Host::Invoke(REALproc fn, const Declaration& decl, const ClassInfo* contex
         slots[n].p = self;
         values.push_back(&slots[n++]);
     }
+    size_t next = 0;
     auto push = [&](const DeclParam& p, const Value& v) {
-        TypeKind k = (p.byRef || p.array) ? TypeKind::Pointer : ClassifyType(*this, p.type, context);
+        TypeKind k = kinds[next++];
         if (k == TypeKind::Unknown) Misuse("unknown type " + p.type + " in \"" + decl.name + "\"");
         if (k == TypeKind::Pointer && (v.kind() == Value::Kind::Integer || v.kind() == Value::Kind::Real))
             Misuse("a number passed for " + p.name + " as " + p.type + " in \"" + decl.name + "\"");
@@ -750,9 +875,6 @@ Value Host::Invoke(REALproc fn, const Declaration& decl, const ClassInfo* contex
         if (!assigned) Misuse("\"" + decl.name + "\" needs an assigned value");
         push(*assignParam, *assigned);
     }
-    TypeKind rk = decl.returnType.empty() ? TypeKind::Void
-                  : decl.returnArray      ? TypeKind::Pointer
-                                          : ClassifyType(*this, decl.returnType, context);
     if (rk == TypeKind::Unknown) Misuse("unknown return type " + decl.returnType);
     ffi_cif cif;
     if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), FfiType(rk), types.data()) != FFI_OK)
@@ -814,12 +936,21 @@ Value Host::CallSharedV(std::string_view className, std::string_view declaration
     if (!cls) Misuse("no class " + std::string(className));
     auto want = ParseDeclaration(declaration);
     if (!want) Misuse("bad declaration " + std::string(declaration));
-    for (ClassInfo* c = cls; c; c = c->super)
-        for (const MethodInfo& m : c->sharedMethods)
-            if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c) &&
-                SameResult(*want, m.decl, c))
-                return Invoke(m.def->function, m.decl, c, nullptr, false, args);
-    Misuse("no shared method \"" + std::string(declaration) + "\" on " + std::string(className));
+    const MethodInfo* found = nullptr;
+    const ClassInfo* owner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (ClassInfo* c = cls; c && !found; c = c->super)
+            for (const MethodInfo& m : c->sharedMethods)
+                if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c) &&
+                    SameResult(*want, m.decl, c)) {
+                    found = &m;
+                    owner = c;
+                    break;
+                }
+    }
+    if (!found) Misuse("no shared method \"" + std::string(declaration) + "\" on " + std::string(className));
+    return Invoke(found->def->function, found->decl, owner, nullptr, false, args);
 }
 
 const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name) {

@@ -1,13 +1,34 @@
 // The stand-in host: loads plug-ins the way Xojo does, serves the host entries
 // they resolve by name, keeps their classes, modules, interfaces and constants,
 // and lets tests and tools call what they registered by declaration.
+//
+// One host serves many threads, as Xojo does: any thread may call plug-ins
+// through it, and plug-ins may call its entries from any thread (their row
+// workers included). What it shares is guarded:
+// - the registry mutex of each host guards its classes, modules, interfaces,
+//   registrations and load problems, its entries and global methods, its live
+//   objects and their reference decisions, its faults, counters and services;
+// - the strings and Graphics services each guard their own state with a
+//   mutex, and one mutex guards every picture's locks and mask;
+// - a global mutex guards the map from live objects to their hosts.
+// A service's mutex may be held while the registry mutex is taken, never the
+// other way round; the registry mutex is held only around the host's own
+// bookkeeping, and no host lock is held while plug-in code runs (constructors,
+// destructors, methods), since plug-ins call back into the host.
+// Objects themselves are the caller's to share, as in Xojo: a picture may be
+// read (locked) by many threads at once, but a thread that drops the last
+// reference to an object others still use misuses it. Loading and
+// registering are safe at any time, but are meant to happen before the
+// threads start; classes(), modules() and interfaces() are for then too.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,7 +75,7 @@ class Value {
 
     Kind kind() const { return kind_; }
     bool IsNil() const { return kind_ == Kind::Nil || (kind_ == Kind::Pointer && !p_); }
-    int64_t Integer() const { return kind_ == Kind::Real ? static_cast<int64_t>(d_) : i_; }
+    int64_t Integer() const { return kind_ == Kind::Real ? RealToInteger(d_) : i_; }
     double Real() const { return kind_ == Kind::Real ? d_ : static_cast<double>(i_); }
     bool Boolean() const { return kind_ == Kind::Real ? d_ != 0 : i_ != 0; }
     void* Pointer() const { return kind_ == Kind::Pointer ? p_ : nullptr; }
@@ -63,6 +84,14 @@ class Value {
     REALarray Array() const { return static_cast<REALarray>(Pointer()); }
 
    private:
+    // Truncated toward zero and held to the Integer range; NaN gives 0.
+    static int64_t RealToInteger(double d) {
+        if (!(d == d)) return 0;
+        if (d >= 9223372036854775808.0) return INT64_MAX;
+        if (d <= -9223372036854775808.0) return INT64_MIN;
+        return static_cast<int64_t>(d);
+    }
+
     Kind kind_ = Kind::Nil;
     int64_t i_ = 0;
     double d_ = 0;
@@ -122,6 +151,9 @@ struct InterfaceInfo {
     std::vector<MethodInfo> methods;
 };
 
+// How a Xojo type passes in a call ("Integer", "Single", "Picture" ...).
+enum class TypeKind { Void, I8, I16, I32, I64, U8, U16, U32, U64, Single, Double, Boolean, Color, Pointer, Unknown };
+
 struct GlobalMethod {
     Declaration decl;
     REALproc function;
@@ -144,6 +176,9 @@ class Host {
     bool Load(std::string_view nameOrPath);
     void LoadAll();
     double version() const { return options_.version; }
+    // A symbol that the named plug-in, as this host loaded it, exports by
+    // name; nil when it is not loaded or has no such export.
+    void* Symbol(std::string_view plugin, const char* name) const;
 
     // ---- Registry ----
     ClassInfo* FindClass(std::string_view name) const;
@@ -158,8 +193,8 @@ class Host {
     // Declarations that do not parse or name unknown types; call after loading.
     std::vector<std::string> DeclarationProblems() const;
     // Misuse seen at the host's entries (a bad object handed in, an unbalanced
-    // unlock ...); tests expect none.
-    const std::vector<std::string>& faults() const { return faults_; }
+    // unlock ...), from any thread; tests expect none.
+    std::vector<std::string> faults() const;
     void Fault(std::string what);
 
     // ---- Objects ----
@@ -232,9 +267,11 @@ class Host {
     ClassInfo* RegisterHostClass(REALclassDefinition* def);
     void RegisterGlobalMethod(std::string_view declaration, REALproc function);
     const GlobalMethod* FindGlobalMethod(std::string_view declaration) const;
-    // Per-service state, kept for the life of the host.
+    // Per-service state, kept for the life of the host; a service guards its
+    // own state.
     template <class T>
     T& Service() {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto& slot = services_[&ServiceKey<T>];
         if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
         return *static_cast<T*>(slot.get());
@@ -251,6 +288,7 @@ class Host {
     void RegisterModuleFromPlugin(REALmoduleDefinition* def);
     void RegisterInterfaceFromPlugin(REALinterfaceDefinition* def);
     bool LayOut(ClassInfo* cls);
+    TypeKind Classify(std::string_view type, const ClassInfo* context) const;
     Value Invoke(REALproc fn, const Declaration& decl, const ClassInfo* context, REALobject self, bool passSelf,
                  const std::vector<Value>& args, const Value* assigned = nullptr);
 
@@ -268,9 +306,20 @@ class Host {
     template <class T>
     static void ServiceKey() {}
 
+    // Called with mutex_ held.
+    ClassInfo* FindClassLocked(std::string_view name) const;
+    ModuleInfo* FindModuleLocked(std::string_view name) const;
+    InterfaceInfo* FindInterfaceLocked(std::string_view name) const;
+    const EnumInfo* FindEnumLocked(std::string_view type, const ClassInfo* context) const;
+    TypeKind ClassifyLocked(std::string_view type, const ClassInfo* context) const;
+    bool LayOutLocked(ClassInfo* cls, size_t depth);
+    ClassInfo* AddClassLocked(REALclassDefinition* def, const std::string& plugin);
+    bool IsLiveLocked(REALobject o) const { return o && live_.count(o) != 0; }
+
     HostOptions options_;
     std::string tempDir_;
-    std::string currentPlugin_;
+    // Guards every member below (see the top of this file).
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::vector<std::unique_ptr<ModuleInfo>> modules_;
     std::vector<std::unique_ptr<InterfaceInfo>> interfaces_;
@@ -278,15 +327,15 @@ class Host {
     std::vector<std::string> loadProblems_;
     std::vector<std::string> faults_;
     std::map<std::string, void*> entries_;
-    std::vector<GlobalMethod> globalMethods_;
+    std::deque<GlobalMethod> globalMethods_;  // found methods stay where they are
     std::set<REALobject> live_;
     std::vector<std::pair<std::string, std::function<int64_t()>>> counters_;
     std::map<void (*)(), std::shared_ptr<void>> services_;
     std::vector<void*> handles_;
+    std::map<std::string, void*, std::less<>> pluginHandles_;
 };
 
-// Classifies a Xojo type name for calls ("Integer", "Single", "Picture" ...).
-enum class TypeKind { Void, I8, I16, I32, I64, U8, U16, U32, U64, Single, Double, Boolean, Color, Pointer, Unknown };
+// Classifies a Xojo type name for calls, as Host::Classify.
 TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context);
 
 // A property of the class or a superclass, by name; nil when there is none.

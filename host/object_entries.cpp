@@ -80,9 +80,10 @@ void* GetPluginData(REALobject o, REALclassRef ref) {
     Host* h = HostFor(o);
     if (!Usable(h, o, "PluginGetPluginData") || !ref) return nullptr;
     auto* wanted = reinterpret_cast<ClassInfo*>(ref);
-    for (ClassInfo* c = h->ClassOf(o); c; c = c->super)
+    ClassInfo* cls = h->ClassOf(o);
+    for (ClassInfo* c = cls; c; c = c->super)
         if (c == wanted) return reinterpret_cast<char*>(o) + c->dataOffset;
-    h->Fault("PluginGetPluginData: object of class " + h->ClassOf(o)->name + " is not a " + wanted->name);
+    h->Fault("PluginGetPluginData: object of class " + (cls ? cls->name : "?") + " is not a " + wanted->name);
     return nullptr;
 }
 

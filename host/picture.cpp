@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "buffers.h"
 #include "graphics.h"
@@ -15,6 +16,10 @@ PictureData* DataOf(REALobject o) {
 }
 
 cairo_user_data_key_t gPixelsKey;
+
+// Guards the lock count, lock contexts and mask of every picture: many
+// threads may lock one picture to read it at once.
+std::mutex gPictureStateMutex;
 
 // Makes the surface for a picture of the given size and depth; nil for sizes
 // that are not positive or whose buffer would not fit. A new opaque picture is
@@ -72,32 +77,50 @@ void PictureDestructor(REALobject o) {
     if (!d) return;
     if (d->locks) {
         h->Fault("picture destroyed while locked");
-        while (d->locks) {
-            cairo_destroy(d->lockContexts[--d->locks]);
-            h->openPictureLocks_--;
-        }
+        h->openPictureLocks_ -= d->locks;
+        cairo_destroy(d->lockContext);
     }
     if (d->mask) h->Release(d->mask);
     if (d->surface) cairo_surface_destroy(d->surface);
 }
 
-// "Mask(Create as Boolean) as Picture": the caller gets a reference.
+// A new black mask for a picture of this size; nil when it cannot be made.
+REALobject NewMask(Host& h, cairo_surface_t* surface) {
+    REALobject mask =
+        NewPicture(h, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), 32);
+    if (PictureData* m = mask ? DataOf(mask) : nullptr) {
+        cairo_t* cr = cairo_create(m->surface);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return mask;
+}
+
+// "Mask(Create as Boolean) as Picture": the caller gets a reference. Of two
+// threads creating the mask at once, one mask is kept.
 REALobject PictureGetMask(REALobject o, bool create) {
     Host* h = Host::FromObject(o);
     PictureData* d = DataOf(o);
     if (!d || !d->surface || d->hasAlpha) return nullptr;
-    if (!d->mask && create) {
-        d->mask = NewPicture(*h, cairo_image_surface_get_width(d->surface),
-                             cairo_image_surface_get_height(d->surface), 32);
-        if (PictureData* m = d->mask ? DataOf(d->mask) : nullptr) {
-            cairo_t* cr = cairo_create(m->surface);
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-        }
+    bool make;
+    {
+        std::lock_guard<std::mutex> lock(gPictureStateMutex);
+        make = create && !d->mask;
     }
-    if (d->mask) h->Retain(d->mask);
-    return d->mask;
+    REALobject made = make ? NewMask(*h, d->surface) : nullptr;
+    REALobject mask, spare = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gPictureStateMutex);
+        if (made && !d->mask)
+            d->mask = made;
+        else
+            spare = made;
+        mask = d->mask;
+        if (mask) h->Retain(mask);
+    }
+    if (spare) h->Release(spare);
+    return mask;
 }
 
 void PictureSetMask(REALobject o, REALobject mask) {
@@ -109,8 +132,13 @@ void PictureSetMask(REALobject o, REALobject mask) {
         return;
     }
     if (mask) h->Retain(mask);
-    if (d->mask) h->Release(d->mask);
-    d->mask = mask;
+    REALobject old;
+    {
+        std::lock_guard<std::mutex> lock(gPictureStateMutex);
+        old = d->mask;
+        d->mask = mask;
+    }
+    if (old) h->Release(old);
 }
 
 RBInteger PictureWidth(REALobject o, RBInteger) {
@@ -138,7 +166,8 @@ RBInteger PictureImageCount(REALobject o, RBInteger) {
     return d ? d->imageCount : 0;
 }
 
-// "lockPictureDescription": a new cairo context on the picture's surface.
+// "lockPictureDescription": a cairo context on the picture's surface, one for
+// all the locks open at a time (threads may lock a picture at once to read it).
 void LockPictureDescription(REALobject o, REALpictureDescription* desc) {
     Host* h = Host::FromObject(o);
     if (!desc) return;
@@ -148,13 +177,15 @@ void LockPictureDescription(REALobject o, REALpictureDescription* desc) {
     }
     PictureData* d = DataOf(o);
     if (!d->surface) return;
-    if (d->locks == static_cast<int32_t>(std::size(d->lockContexts))) {
-        h->Fault("lockPictureDescription: too many nested locks");
-        return;
+    cairo_t* cr;
+    {
+        std::lock_guard<std::mutex> lock(gPictureStateMutex);
+        if (d->locks++ == 0) {
+            cairo_surface_flush(d->surface);
+            d->lockContext = cairo_create(d->surface);
+        }
+        cr = d->lockContext;
     }
-    cairo_surface_flush(d->surface);
-    cairo_t* cr = cairo_create(d->surface);
-    d->lockContexts[d->locks++] = cr;
     h->openPictureLocks_++;
     desc->pictureType = kPictureTypeCairo;
     desc->pictureData = cr;
@@ -170,11 +201,19 @@ void UnlockPictureDescription(REALobject o) {
         return;
     }
     PictureData* d = DataOf(o);
-    if (d->locks == 0) {
+    bool wasLocked;
+    {
+        std::lock_guard<std::mutex> lock(gPictureStateMutex);
+        wasLocked = d->locks > 0;
+        if (wasLocked && --d->locks == 0) {
+            cairo_destroy(d->lockContext);
+            d->lockContext = nullptr;
+        }
+    }
+    if (!wasLocked) {
         h->Fault("unlockPictureDescription: picture is not locked");
         return;
     }
-    cairo_destroy(d->lockContexts[--d->locks]);
     h->openPictureLocks_--;
 }
 

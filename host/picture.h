@@ -16,8 +16,8 @@ struct PictureData {
     int64_t depth;
     int64_t imageCount;
     bool hasAlpha;
-    int32_t locks;               // open description locks
-    cairo_t* lockContexts[8];    // one context per open lock, last on top
+    int64_t locks;               // open description locks, from any thread
+    cairo_t* lockContext;        // the one context every open lock hands out
 };
 
 // New pictures with one reference for the caller; nil for an unusable size.

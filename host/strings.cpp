@@ -98,23 +98,43 @@ std::string StringText(Host& h, REALstring s) {
     return std::string(s->bytes, s->length);
 }
 
+// The live check and the change of count under one lock: releases racing on
+// one String free it once and record every extra one.
 void RetainString(Host& h, REALstring s) {
-    if (!Check(h, s, "REALLockString")) return;
+    if (!s) return;
     StringsState& st = State(h);
-    std::lock_guard<std::mutex> lock(st.mutex);
-    ++s->refs;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (st.live.count(s)) {
+            ++s->refs;
+            return;
+        }
+    }
+    h.Fault("REALLockString: String is not alive");
 }
 
 void ReleaseString(Host& h, REALstring s) {
-    if (!Check(h, s, "REALUnlockString")) return;
+    if (!s) return;
     StringsState& st = State(h);
-    std::lock_guard<std::mutex> lock(st.mutex);
-    if (--s->refs > 0) return;
-    st.live.erase(s);
-    ::operator delete(s);
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (st.live.count(s)) {
+            if (--s->refs == 0) {
+                st.live.erase(s);
+                ::operator delete(s);
+            }
+            return;
+        }
+    }
+    h.Fault("REALUnlockString: String is not alive");
 }
 
-int64_t StringRefCount(Host& h, REALstring s) { return s && IsLiveString(h, s) ? s->refs : 0; }
+int64_t StringRefCount(Host& h, REALstring s) {
+    if (!s) return 0;
+    StringsState& st = State(h);
+    std::lock_guard<std::mutex> lock(st.mutex);
+    return st.live.count(s) ? s->refs : 0;
+}
 
 int64_t LiveStrings(Host& h) {
     StringsState& st = State(h);

@@ -13,8 +13,9 @@ constexpr uint32_t kPrivateMemberFlags = REALScopePrivate;
 // Effect plug-ins register only on 2011.0 and later, or exactly 100.0.
 inline bool PassesEffectGate(double version) { return version >= 2011.0 || version == 100.0; }
 
-// Declaration plug-ins (and the gated value types) need 5.5 or later.
-inline bool PassesDeclarationGate(double version) { return version >= 5.5; }
+// Declaration plug-ins refuse hosts below 5.5; a version that compares
+// unordered (NaN) is not below 5.5, so it passes.
+inline bool PassesDeclarationGate(double version) { return !(version < 5.5); }
 
 // The static table keeps flags 0; the console-safe bit is added just before
 // registration.

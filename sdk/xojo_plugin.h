@@ -2,6 +2,7 @@
 // Linux x86-64 build: a Xojo Integer is 64 bits wide.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -185,10 +186,24 @@ bool REALGetPropValueObject(REALobject object, const char* name, REALobject* val
 REALarray REALCreateArray(RBInteger arrayType, RBInteger upperBound);
 void REALSetArrayValueInteger(REALarray array, RBInteger index, RBInteger value);
 
+// A pointer kept in `cache`, filled by load() while it is nil. Xojo code may
+// call a plug-in from several threads at once, and any of them may be filling
+// the cache (all with the same value): read it only through here, or use the
+// value returned, never plainly.
+template <class T, class Load>
+inline T CachedOnFirstUse(T& cache, Load load) {
+    std::atomic_ref<T> slot(cache);
+    T value = slot.load(std::memory_order_acquire);
+    if (!value) {
+        value = load();
+        if (value) slot.store(value, std::memory_order_release);
+    }
+    return value;
+}
+
 // The class reference kept in `cache`, looked up by name while it is nil.
 inline REALclassRef CachedClassRef(REALclassRef& cache, const char* className) {
-    if (!cache) cache = REALGetClassRef(className);
-    return cache;
+    return CachedOnFirstUse(cache, [&] { return REALGetClassRef(className); });
 }
 
 // A new instance of the named class (class constructors run, no Xojo

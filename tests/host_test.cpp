@@ -1,5 +1,7 @@
 // The stand-in host itself: declarations, loading, objects and accounting.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "host/arrays.h"
@@ -371,4 +373,31 @@ TEST(HostPlugins, EachHostLoadsItsOwnCopy) {
     auto newHost = kxtest::MakeHost({"GridEnums"}, 5.5);
     EXPECT_FALSE(oldHost->FindModule("CellAlignment"));
     EXPECT_TRUE(newHost->FindModule("CellAlignment"));
+}
+
+// A number with a fraction handed to an Integer parameter is truncated toward
+// zero and held to the Integer range; NaN gives 0.
+TEST(HostCalls, RealArgumentsForIntegersTruncateAndSaturate) {
+    auto h = kxtest::MakeHost({"Brisca128"});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double given;
+        int64_t want;
+    } cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {std::nan(""), 0},
+        {inf, INT64_MAX},
+        {-inf, INT64_MIN},
+        {1e308, INT64_MAX},
+        {-1e308, INT64_MIN},
+        {9223372036854775808.0, INT64_MAX},
+        {-9223372036854775808.0, INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        kxhost::Ref p(*h, h->Construct("Point", "Constructor(x as Integer,y as Integer)", c.given, 0));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(h->Get(p, "x").Integer(), c.want) << c.given;
+    }
+    EXPECT_HOST_CLEAN(*h);
 }

@@ -1,4 +1,6 @@
 // The declaration plug-ins: gates, registration order, declarations, constants.
+#include <limits>
+
 #include "test_support.h"
 
 using kxtest::MakeHost;
@@ -16,13 +18,16 @@ std::vector<std::string> Declarations(const std::vector<kxhost::MethodInfo>& met
 
 }  // namespace
 
+// A version that compares unordered (NaN) is not below 5.5: it registers.
 TEST(DeclarationPlugins, GateAtFivePointFive) {
     struct Case {
         double version;
         bool versionEntry;
         bool registers;
     };
-    for (Case c : {Case{5.49, true, false}, Case{5.5, true, true}, Case{0.0, false, false}, Case{2019.0, true, true}}) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (Case c : {Case{5.49, true, false}, Case{5.5, true, true}, Case{0.0, false, false}, Case{2019.0, true, true},
+                   Case{nan, true, true}, Case{-nan, true, true}}) {
         auto h = MakeHost({}, c.version, c.versionEntry);
         for (const char* p : kDeclarationPlugins) {
             ASSERT_TRUE(h->Load(p));

@@ -13,9 +13,17 @@
 #include "common/mp_image_filter.h"
 #include "distortions/KxEffects4/diffuse_kernels.cpp"
 #include "host/picture.h"
+#include "pixel_image.h"
 #include "test_support.h"
 
 using kxhost::Host;
+using kxtest::FirstDifference;
+using kxtest::Image;
+using kxtest::MakePicture;
+using kxtest::NewPictureBytes;
+using kxtest::RandomImage;
+using kxtest::RandomMask;
+using kxtest::ReadPicture;
 using kxhost::Ref;
 using kxtest::ProgressRecorder;
 
@@ -37,73 +45,10 @@ std::unique_ptr<Host> Effects4Host(double version = 2019.0) {
 
 MPImageFilterData* Filter(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter"); }
 
-// Packed 4-byte pixels: blue, green, red, fourth byte.
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    Image(int width, int height, uint8_t fill = 0) : w(width), h(height), px(size_t(width) * height * 4, fill) {}
-    uint8_t* at(int x, int y) { return &px[(size_t(y) * w + x) * 4]; }
-    const uint8_t* at(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
-    bool operator==(const Image&) const = default;
-};
-
-// Random bytes in all four channels.
-Image RandomImage(int w, int h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Image img(w, h);
-    for (auto& b : img.px) b = static_cast<uint8_t>(rng());
-    return img;
-}
-
-// A mask of black, white and arbitrary pixels.
-Image RandomMask(int w, int h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Image m = RandomImage(w, h, seed + 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (uint32_t kind = rng() % 4; kind < 2) std::memset(m.at(x, y), kind == 0 ? 0 : 255, 3);
-    return m;
-}
-
 Image Filled(int w, int h, uint32_t word) {
     Image img(w, h);
     for (int i = 0; i < w * h; ++i) std::memcpy(&img.px[size_t(i) * 4], &word, 4);
     return img;
-}
-
-REALobject MakePicture(Host& h, const Image& img, int depth = 32) {
-    REALobject pic = kxhost::NewPicture(h, img.w, img.h, depth);
-    for (int y = 0; y < img.h; ++y) std::memcpy(kxhost::PicturePixel(h, pic, 0, y), img.at(0, y), size_t(img.w) * 4);
-    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
-    return pic;
-}
-
-Image ReadPicture(Host& h, REALobject pic) {
-    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
-    Image img(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
-    for (int y = 0; y < img.h; ++y) std::memcpy(img.at(0, y), kxhost::PicturePixel(h, pic, 0, y), size_t(img.w) * 4);
-    return img;
-}
-
-// What a new 32-bit picture holds before an effect writes it.
-Image NewPictureBytes(Host& h, int w, int ht) {
-    Ref pic(h, kxhost::NewPicture(h, w, ht, 32));
-    return ReadPicture(h, pic);
-}
-
-// The first differing byte, or "" when equal.
-std::string FirstDifference(const Image& got, const Image& want) {
-    if (got.w != want.w || got.h != want.h) return "size differs";
-    for (int y = 0; y < got.h; ++y)
-        for (int x = 0; x < got.w; ++x)
-            for (int k = 0; k < 4; ++k)
-                if (got.at(x, y)[k] != want.at(x, y)[k]) {
-                    char text[80];
-                    std::snprintf(text, sizeof text, "(%d,%d) byte %d: %d, want %d", x, y, k, got.at(x, y)[k],
-                                  want.at(x, y)[k]);
-                    return text;
-                }
-    return "";
 }
 
 // Replaces the picture constructor that plug-ins bind by one that does

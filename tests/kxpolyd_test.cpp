@@ -1,11 +1,15 @@
 // ShapeDistortEffect: a picture mapped bilinearly into a four-corner PolygonF,
 // painted cell by cell through the polygon's own fill routine.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/mp_image_filter.h"
+#include "common/row_runner.h"
+#include "distortions/KxPolyD/shape_distort_kernels.cpp"
 #include "host/picture.h"
 #include "test_support.h"
 #include "types/polygonf_data.h"
@@ -41,11 +45,6 @@ REALobject MakePolygon(Host& h, const std::vector<Corner>& corners) {
 uint32_t CheckByte(int x, int y) { return static_cast<uint32_t>(x * 7 + y * 13) & 0xFF; }
 uint32_t CodeFor(int x, int y) {
     return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 12 | CheckByte(x, y) << 24;
-}
-bool Decode(uint32_t w, int* x, int* y) {
-    *x = static_cast<int>(w & 0xFFF);
-    *y = static_cast<int>((w >> 12) & 0xFFF);
-    return (w >> 24) == CheckByte(*x, *y);
 }
 
 REALobject NumberedSource(Host& h, int width, int height) {
@@ -209,128 +208,144 @@ TEST(ShapeDistort, FailuresSetTheErrorWordAndReleaseEverything) {
     EXPECT_HOST_CLEAN(*h);
 }
 
-// Where no two cells select one result pixel (an exact two-fold enlargement)
-// the result is the same on one thread as on many.
-TEST(ShapeDistort, OneThreadAndManyGiveTheSameResult) {
-    auto run = [](const char* threads) {
-        ThreadCount scope(threads);
-        auto h = MakePolyHost();
-        Ref effect(*h, h->NewInstance("ShapeDistortEffect"));
-        Ref src(*h, NumberedSource(*h, 257, 257));
-        Ref poly(*h, MakePolygon(*h, {{0, 0}, {512, 0}, {512, 512}, {0, 512}}));
-        Ref out(*h, h->Call(effect, kApply, src.get(), poly.get()));
-        std::vector<uint32_t> words;
-        if (out)
-            for (int y = 0; y < 512; ++y)
-                for (int x = 0; x < 512; ++x) words.push_back(PixelWord(*h, out, x, y));
-        out.Reset();
-        effect.Reset();
-        src.Reset();
-        poly.Reset();
-        EXPECT_HOST_CLEAN(*h);
-        return words;
-    };
-    std::vector<uint32_t> one = run("1");
-    std::vector<uint32_t> many = run("16");
-    ASSERT_EQ(one.size(), 512u * 512u);
-    EXPECT_TRUE(one == many);
-    int x, y;
-    ASSERT_TRUE(Decode(one[5 * 512 + 6], &x, &y));
-    EXPECT_EQ(x, 3);
-    EXPECT_EQ(y, 2);
+namespace {
+
+// Painting every cell in turn through the polygon's own fill routine, as one
+// thread does: where cells overlap, the last in source order wins.
+std::vector<uint32_t> PaintedInSourceOrder(const PolygonFData* polygon, int sw, int sh, int w, int ht,
+                                           uint32_t blank) {
+    std::vector<uint32_t> out(static_cast<size_t>(w) * ht, blank);
+    PointFData cell[4];
+    PolygonFData cellPolygon{4, 4, cell, nullptr};
+    const float W = static_cast<float>(sw - 1), H = static_cast<float>(sh - 1), size = 1.1f;
+    for (int y = 0; y < sh - 1; ++y)
+        for (int x = 0; x < sw - 1; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            cell[0] = MapCorner(polygon->points, fx, fy, W, H);
+            cell[1] = MapCorner(polygon->points, fx + size, fy, W, H);
+            cell[2] = MapCorner(polygon->points, fx + size, fy + size, W, H);
+            cell[3] = MapCorner(polygon->points, fx, fy + size, W, H);
+            polygon->fillProc(&cellPolygon, reinterpret_cast<uint8_t*>(out.data()), w, ht, 4 * w, CodeFor(x, y));
+        }
+    return out;
 }
 
-// On one thread the cells are painted in row order, so every result word is
-// defined, overlaps included: the result must be the one that painting each
-// cell in turn through the polygon's own fill routine gives, to the bit.
-TEST(ShapeDistort, OneThreadPaintsEveryCellAsMapped) {
-    ThreadCount scope("1");
-    auto h = MakePolyHost();
-    {
+// Reports the first few result words that differ.
+void ExpectSameWords(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int w) {
+    ASSERT_EQ(got.size(), want.size());
+    int mismatches = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i] && ++mismatches <= 5)
+            ADD_FAILURE() << "result (" << i % w << ", " << i / w << "): " << std::hex << got[i] << " want "
+                          << want[i];
+}
+
+}  // namespace
+
+// Cells overlap (shrinking, twisted, or merely by their 1.1 size); on one
+// thread or many, every result word is the one that painting each cell in
+// turn gives, to the bit: the last cell in source order wins. Sources large
+// enough for the runner to split them; corners that leave no plan of where
+// cells land take the one-band path.
+TEST(ShapeDistort, EveryThreadCountPaintsCellsInSourceOrder) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int sw, sh;
+        std::vector<Corner> corners;
+    };
+    const Case cases[] = {
+        {"enlarging, no side parallel", 513, 385, {{3.3f, 7.9f}, {841.7f, 1.2f}, {820.4f, 688.6f}, {0.6f, 570.1f}}},
+        {"shrinking", 513, 385, {{5.1f, 2.7f}, {140.3f, 19.9f}, {137.2f, 145.5f}, {2.2f, 130.8f}}},
+        {"twisted: the sides cross", 513, 385, {{10, 10}, {300, 300}, {300, 10}, {10, 300}}},
+        {"twisted the other way", 513, 385, {{10, 10}, {90, 30}, {60, 95}, {5, 70}}},
+        {"corners left of and above the origin", 513, 385, {{-40.5f, -30.25f}, {600, -20}, {620, 500}, {-10, 480}}},
+        {"a corner far above", 65, 49, {{0, -5e6f}, {300, 0}, {300, 300}, {0, 300}}},
+        {"a corner's y not a number", 65, 49, {{0, 0}, {100, 0}, {100, nan}, {0, 100}}},
+    };
+    for (const char* threads : {"1", "16"}) {
+        ThreadCount scope(threads);
+        auto h = MakePolyHost();
         const uint32_t blank = BlankWord(*h);
-        const int sw = 97, sh = 61;
-        Ref src(*h, NumberedSource(*h, sw, sh));
-        const std::vector<Corner> quads[] = {
-            {{3.3f, 7.9f}, {141.7f, 1.2f}, {120.4f, 88.6f}, {0.6f, 70.1f}},  // enlarging, no side parallel
-            {{5.1f, 2.7f}, {40.3f, 19.9f}, {37.2f, 45.5f}, {2.2f, 30.8f}},   // shrinking: cells overlap
-            {{10, 10}, {60, 60}, {60, 10}, {10, 60}},                        // twisted
-        };
-        for (const auto& q : quads) {
-            Ref poly(*h, MakePolygon(*h, q));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on " + threads + " threads");
+            Ref src(*h, NumberedSource(*h, c.sw, c.sh));
+            Ref poly(*h, MakePolygon(*h, c.corners));
             int w = 0, ht = 0;
             Ref out = ApplyWithNewEffect(*h, src, poly, &w, &ht);
             ASSERT_TRUE(out);
-            const PolygonFData* record = h->DataAs<PolygonFData>(poly, "PolygonF");
-            std::vector<uint32_t> want(static_cast<size_t>(w) * ht, blank);
-            PointFData cell[4];
-            PolygonFData cellPolygon{4, 4, cell, nullptr};
-            const float W = static_cast<float>(sw - 1), H = static_cast<float>(sh - 1), size = 1.1f;
-            for (int y = 0; y < sh - 1; ++y)
-                for (int x = 0; x < sw - 1; ++x) {
-                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-                    cell[0] = MapCorner(record->points, fx, fy, W, H);
-                    cell[1] = MapCorner(record->points, fx + size, fy, W, H);
-                    cell[2] = MapCorner(record->points, fx + size, fy + size, W, H);
-                    cell[3] = MapCorner(record->points, fx, fy + size, W, H);
-                    record->fillProc(&cellPolygon, reinterpret_cast<uint8_t*>(want.data()), w, ht, 4 * w,
-                                     CodeFor(x, y));
-                }
-            int mismatches = 0;
+            std::vector<uint32_t> got;
             for (int Y = 0; Y < ht; ++Y)
-                for (int X = 0; X < w; ++X) {
-                    uint32_t got = PixelWord(*h, out, X, Y), expected = want[static_cast<size_t>(Y) * w + X];
-                    if (got != expected && ++mismatches <= 5)
-                        ADD_FAILURE() << "result (" << X << ", " << Y << "): " << std::hex << got << " want "
-                                      << expected;
-                }
+                for (int X = 0; X < w; ++X) got.push_back(PixelWord(*h, out, X, Y));
+            const PolygonFData* record = h->DataAs<PolygonFData>(poly, "PolygonF");
+            ExpectSameWords(got, PaintedInSourceOrder(record, c.sw, c.sh, w, ht, blank), w);
         }
+        EXPECT_HOST_CLEAN(*h);
     }
-    EXPECT_HOST_CLEAN(*h);
 }
 
-// Shrinking a large picture into a small or twisted quadrilateral makes many
-// cells of rows that different workers paint select the same pixels; each such
-// pixel ends with one whole source word whose cell covers it.
-TEST(ShapeDistort, OverlappingCellsLeaveOneWholeSourceWord) {
-    ThreadCount scope("16");
-    auto h = MakePolyHost();
-    const uint32_t blank = BlankWord(*h);
-    const int n = 513;
-    Ref src(*h, NumberedSource(*h, n, n));
-    const std::vector<Corner> quads[] = {
-        {{10, 10}, {90, 30}, {60, 95}, {5, 70}},  // convex, no side parallel
-        {{10, 10}, {90, 90}, {90, 10}, {10, 90}},  // twisted: the sides cross
+// The row worker on chosen splits of the rows, on several threads: each block
+// paints its band of result rows, and any split gives the bytes of painting
+// every cell in turn. Cells taller than a band reach into the bands above;
+// where one cannot be clipped to its band exactly, the picture is painted
+// again as one band.
+TEST(ShapeDistort, AnySplitOfTheRowsPaintsTheSameBytes) {
+    struct Case {
+        const char* name;
+        int sw, sh;
+        std::vector<Corner> corners;
+        bool paintedAgainOnOneRowSplits;
     };
-    for (const auto& q : quads) {
-        Ref poly(*h, MakePolygon(*h, q));
-        int w = 0, ht = 0;
-        Ref out = ApplyWithNewEffect(*h, src, poly, &w, &ht);
-        ASSERT_TRUE(out);
-        // Where the cell of source (x, y) lands, in Double: the bilinear map
-        // of its centre; a cell spans well under two result pixels here.
-        auto centre = [&](double sx, double sy, double* X, double* Y) {
-            double u = sx / (n - 1), v = sy / (n - 1);
-            double tx = q[0].x + u * (q[1].x - q[0].x), ty = q[0].y + u * (q[1].y - q[0].y);
-            double bx = q[3].x + u * (q[2].x - q[3].x), by = q[3].y + u * (q[2].y - q[3].y);
-            *X = tx + v * (bx - tx);
-            *Y = ty + v * (by - ty);
-        };
-        int painted = 0, bad = 0;
-        for (int Y = 0; Y < ht; ++Y)
-            for (int X = 0; X < w; ++X) {
-                uint32_t word = PixelWord(*h, out, X, Y);
-                if (word == blank) continue;
-                ++painted;
-                int x, y;
-                double cx, cy;
-                bool ok = Decode(word, &x, &y) && x < n - 1 && y < n - 1;
-                if (ok) centre(x + 0.55, y + 0.55, &cx, &cy);
-                ok = ok && std::fabs(cx - (X + 0.5)) < 2.0 && std::fabs(cy - (Y + 0.5)) < 2.0;
-                if (!ok && ++bad <= 5)
-                    ADD_FAILURE() << "result (" << X << ", " << Y << ") holds " << std::hex << word;
-            }
-        EXPECT_GT(painted, w * ht / 3);
+    const Case cases[] = {
+        {"enlarging, no side parallel", 61, 47, {{3.3f, 7.9f}, {141.7f, 1.2f}, {120.4f, 88.6f}, {0.6f, 70.1f}}, false},
+        {"shrinking", 61, 47, {{5.1f, 2.7f}, {40.3f, 19.9f}, {37.2f, 45.5f}, {2.2f, 30.8f}}, false},
+        {"twisted", 61, 47, {{10, 10}, {60, 60}, {60, 10}, {10, 60}}, false},
+        {"corners left of and above the origin", 61, 47, {{-8.5f, -6.25f}, {90, -4}, {95, 70}, {-3, 66}}, false},
+        {"cells taller than a band", 9, 9, {{0, 0}, {200, 0}, {200, 200}, {0, 200}}, false},
+        {"cells taller than a band, from above the origin", 9, 9, {{0, -0.3f}, {200, -0.3f}, {200, 200}, {0, 200}},
+         true},
+    };
+    auto h = MakePolyHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref poly(*h, MakePolygon(*h, c.corners));
+        PolygonFData* record = h->DataAs<PolygonFData>(poly, "PolygonF");
+        float right = 0, bottom = 0;
+        for (Corner k : c.corners) right = std::max(right, k.x), bottom = std::max(bottom, k.y);
+        const int w = static_cast<int>(right), ht = static_cast<int>(bottom);
+        constexpr uint32_t kBlank = 0xDEADBEEF;
+        const std::vector<uint32_t> want = PaintedInSourceOrder(record, c.sw, c.sh, w, ht, kBlank);
+        std::vector<uint32_t> src(static_cast<size_t>(c.sw) * c.sh);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x) src[static_cast<size_t>(y) * c.sw + x] = CodeFor(x, y);
+        for (int32_t chunkRows : {1, 2, 3, 7, 16, c.sh}) {
+            SCOPED_TRACE("rows per block " + std::to_string(chunkRows));
+            std::vector<uint32_t> dst(want.size(), kBlank);
+            ShapeDistortContext ctx{};
+            ctx.width = c.sw - 1;
+            ctx.height = c.sh - 1;
+            ctx.srcPixels = reinterpret_cast<uint8_t*>(src.data());
+            ctx.srcRowBytes = 4 * c.sw;
+            ctx.dstPixels = reinterpret_cast<uint8_t*>(dst.data());
+            ctx.dstRowBytes = 4 * w;
+            ctx.polygon = record;
+            ctx.dstWidth = w;
+            ctx.dstHeight = ht;
+            std::vector<ShapeColumn> columns(2 * static_cast<size_t>(ctx.width));
+            std::vector<ShapeRowReach> reach(static_cast<size_t>(ctx.height));
+            MapShapeColumns(ctx, columns.data());
+            ctx.columns = columns.data();
+            ASSERT_TRUE(PlanShapeReach(ctx, reach.data(), &ctx.reachMargin));
+            ctx.reach = reach.data();
+            RunRowsSplit({8, chunkRows}, ctx.height, [&](int32_t first, int32_t end) {
+                MPParamBlock block = {first, end, reinterpret_cast<MPFilterContext*>(&ctx)};
+                ShapeDistortPart(&block);
+            });
+            EXPECT_EQ(ctx.rowsDone, ctx.height);
+            EXPECT_EQ(ctx.needsOneBand != 0, c.paintedAgainOnOneRowSplits && chunkRows == 1);
+            FinishShapeBands(ctx);
+            ExpectSameWords(dst, want, w);
+        }
     }
-    src.Reset();
     EXPECT_HOST_CLEAN(*h);
 }

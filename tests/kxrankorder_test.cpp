@@ -9,6 +9,7 @@
 
 #include "filters/KxRankOrder/rank_order_kernels.cpp"
 #include "host/picture.h"
+#include "pixel_image.h"
 #include "test_support.h"
 
 using kxhost::Host;
@@ -17,6 +18,7 @@ using kxtest::Image;
 using kxtest::MakePicture;
 using kxtest::NewPictureBytes;
 using kxtest::RandomImage;
+using kxtest::RandomMask;
 using kxtest::ReadPicture;
 
 namespace {
@@ -28,18 +30,6 @@ constexpr const char* kOilDecl =
     "IProgressHandler) as Picture";
 constexpr const char* kRedEyeDecl =
     "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as IProgressHandler) as Picture";
-
-// A mask with black, white and arbitrary pixels.
-Image RandomMask(int w, int h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Image m = RandomImage(w, h, seed + 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t kind = rng() % 4;
-            if (kind < 2) std::memset(m.at(x, y), kind == 0 ? 0 : 255, 3);
-        }
-    return m;
-}
 
 // Calls a module method and takes the result's bytes, releasing it.
 struct Outcome {

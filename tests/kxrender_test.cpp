@@ -13,6 +13,7 @@
 
 #include "common/mp_image_filter.h"
 #include "host/picture.h"
+#include "pixel_image.h"
 #include "renderers/KxRender/crystallize_kernels.cpp"
 #include "renderers/KxRender/perlin_noise.cpp"
 #include "renderers/KxRender/texture_kernels.cpp"

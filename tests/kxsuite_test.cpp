@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,6 +358,47 @@ TEST_F(KxSuiteTest, HelpListsEveryEffectTheGalleryRenders) {
         Capture([](std::FILE* out, std::FILE* log) { return kxgallery::PrintHelp("Nope", out, log); });
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.log.rfind("unknown effect Nope; known: ", 0), 0u) << unknown.log;
+}
+
+// ImageComparer compares the input with the PNG that other= names.
+TEST_F(KxSuiteTest, ApplyComparesTheInputWithTheOtherPng) {
+    const ReadBack in = ReadPng(Path("in.png"));
+    std::vector<Rgba> changed = in.pixels;
+    const size_t far = 3 * kWidth + 5, near = 7;
+    changed[far] = {0, 0, 0, 255};
+    changed[near].b ^= 1;
+    WritePng(Path("other.png"), kWidth, kHeight, changed);
+    const std::string other = "other=" + Path("other.png");
+    struct Case {
+        std::vector<std::string> extra;
+        std::vector<size_t> marked;  // positions in the difference colour
+    };
+    const Case cases[] = {{{other}, {near, far}}, {{other, "tolerance=1", "diffColor=&h0000FF"}, {far}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"ImageComparer", Path("in.png"), Path("out.png")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Captured r = Apply(h_, args);
+        ASSERT_EQ(r.status, 0) << r.log;
+        const ReadBack out = ReadPng(Path("out.png"));
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        const Rgba mark = c.marked.size() == 1 ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255};
+        int wrong = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) {
+            const bool marked = std::find(c.marked.begin(), c.marked.end(), i) != c.marked.end();
+            const Rgba want = marked ? mark : Rgba{255, 255, 255, 255};
+            const Rgba& got = out.pixels[i];
+            wrong += got.r != want.r || got.g != want.g || got.b != want.b;
+        }
+        EXPECT_EQ(wrong, 0) << args.back();
+        fs::remove(Path("out.png"));
+    }
+    Captured r = Apply(h_, {"ImageComparer", Path("in.png"), Path("out.png"), "other=" + Path("small-mask.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("the two pictures differ in size"), std::string::npos) << r.log;
+    r = Apply(h_, {"ImageComparer", Path("in.png"), Path("out.png"), other, "mask=" + Path("small-mask.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("error word 1 (a mask it cannot use)"), std::string::npos) << r.log;
+    EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ bool Same(float a, float b) {
 }  // namespace
 
 TEST(VectorF3D, RegistersWithoutGateConsoleSafe) {
-    for (auto [version, entry] : {std::pair{0.0, false}, std::pair{5.0, true}, std::pair{2019.0, true}}) {
+    for (auto [version, entry] : {std::pair{0.0, false}, std::pair{5.0, true}, std::pair{2019.0, true},
+                                  std::pair{std::numeric_limits<double>::quiet_NaN(), true}}) {
         auto h = MakeHost({"KxTypesF3"}, version, entry);
         EXPECT_EQ(h->Registrations("KxTypesF3"), (std::vector<std::string>{"class VectorF_3D"})) << version;
     }

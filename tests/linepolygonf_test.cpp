@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -594,6 +595,89 @@ TEST(PolygonFFill, HostileCornersStayInsideTheWindow) {
         Ref p = Polygon(*h, zigzag);
         Fill(*h, p, canvas);
         EXPECT_EQ(canvas.At(0, 5), kPaint);
+    }
+    EXPECT_HOST_CLEAN(*h);
+}
+
+namespace {
+
+// The fill as a plain scan of every row of the clip window: crossings in edge
+// order (a NaN one dropped, at most ten), the exchange walk, spans in pairs.
+void ReferenceFill(const PointFData* p, int n, uint32_t* pixels, int width, int height, int stride,
+                   uint32_t colour) {
+    if (n <= 0) return;
+    float left = p[0].x, top = p[0].y, right = p[0].x, bottom = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        if (p[i].x < left) left = p[i].x;
+        if (p[i].y < top) top = p[i].y;
+        if (p[i].x > right) right = p[i].x;
+        if (p[i].y > bottom) bottom = p[i].y;
+    }
+    auto clamped = [](double v, int limit) { return !(v > 0) ? 0 : v > limit ? limit : static_cast<int>(v); };
+    const int xStart = clamped(left - 1.0, width);
+    const int xEnd = width > right + 1.0 ? clamped(right + 1.0, width) : width;
+    const int yStart = clamped(top - 1.0, height);
+    const int yEnd = height > bottom + 1.0 ? clamped(bottom + 1.0, height) : height;
+    for (int y = yStart; y < yEnd; ++y) {
+        float c[10];
+        int j = 0;
+        for (int i = 0; i < n; ++i) {
+            const PointFData& cur = p[i];
+            const PointFData& prev = p[(i + n - 1) % n];
+            if ((y > cur.y && y <= prev.y) || (y <= cur.y && y > prev.y)) {
+                const float cx = static_cast<float>(
+                    cur.x + (y - static_cast<double>(cur.y)) / (static_cast<double>(prev.y) - cur.y) *
+                                (static_cast<double>(prev.x) - cur.x));
+                if (!std::isnan(cx) && j < 10) c[j++] = cx;
+            }
+        }
+        for (int k = 0; k < j - 1;) {
+            if (c[k] > c[k + 1]) {
+                std::swap(c[k], c[k + 1]);
+                if (k != 0) --k;
+            } else {
+                ++k;
+            }
+        }
+        for (int k = 0; k + 1 < j; k += 2) {
+            double a = c[k], b = c[k + 1];
+            if (a >= xEnd) break;
+            if (b <= xStart) continue;
+            if (a < xStart) a = xStart;
+            if (b > xEnd) b = xEnd;
+            for (int x = static_cast<int>(a); x < b - 1; ++x) pixels[y * stride + x] = colour;
+        }
+    }
+}
+
+}  // namespace
+
+// The routine skips rows that cannot be crossed; it paints what scanning the
+// whole clip window paints, on random quadrilaterals (twisted, off the
+// window, hostile corners among them).
+TEST(PolygonFFill, PaintsWhatTheWholeWindowScanPaints) {
+    auto h = MakeHost({"KxLinePolygonF"});
+    {
+        Ref any = Polygon(*h, {});
+        PolygonFFillRoutine* fill = h->DataAs<PolygonFData>(any, "PolygonF")->fillProc;
+        const float odd[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, -0.0f, 3e9f};
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> coordinate(-4, 14);
+        for (int trial = 0; trial < 20000; ++trial) {
+            PointFData corners[4];
+            for (PointFData& c : corners) {
+                c = {coordinate(rng), coordinate(rng)};
+                // Whole and half pixels, and now and then a hostile value.
+                if (rng() % 3 == 0) c = {std::round(c.x * 2) / 2, std::round(c.y * 2) / 2};
+                if (rng() % 40 == 0) (rng() % 2 ? c.x : c.y) = odd[rng() % std::size(odd)];
+            }
+            const PolygonFData quad = {4, 4, corners, nullptr};
+            Canvas got(5, 4, 10, 10), want(5, 4, 10, 10);
+            fill(&quad, got.Window(), got.width, got.height, Canvas::kStride * 4, kPaint);
+            ReferenceFill(corners, 4, &want.memory[want.oy * Canvas::kStride + want.ox], want.width, want.height,
+                          Canvas::kStride, kPaint);
+            ASSERT_EQ(got.memory, want.memory) << "trial " << trial;
+        }
     }
     EXPECT_HOST_CLEAN(*h);
 }

@@ -5,13 +5,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <cstdlib>
+#include <random>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,6 +46,42 @@ inline void SetPixelWord(kxhost::Host& h, REALobject pic, int x, int y, uint32_t
     cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
 }
 
+// A picture of random pixel words, all four bytes. With `blackWhite` (for
+// masks), a share of the pixels pure black or pure white, the two mask values
+// with rules of their own.
+inline REALobject NoisePicture(kxhost::Host& h, int w, int ht, uint32_t seed, int depth = 32, bool blackWhite = false) {
+    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = rng();
+            if (blackWhite && v % 3 == 0) v = (v & 8) ? 0xFFFFFFFFu : 0xFF000000u;
+            SetPixelWord(h, pic, x, y, v);
+        }
+    return pic;
+}
+
+// A picture with every pixel word `v`.
+inline REALobject FilledPicture(kxhost::Host& h, int w, int ht, uint32_t v, int depth = 32) {
+    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, v);
+    return pic;
+}
+
+// The effects' mask mix: a black mask pixel keeps the effect word; otherwise
+// red, green and blue become (m * s + (255 - m) * e) >> 8, and the fourth
+// byte stays the effect's.
+inline uint32_t MaskMix(uint32_t effect, uint32_t source, uint32_t mask) {
+    if ((mask & 0xFFFFFF) == 0) return effect;
+    uint32_t out = effect & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t m = (mask >> shift) & 255, s = (source >> shift) & 255, e = (effect >> shift) & 255;
+        out |= ((m * s + (255 - m) * e) >> 8) << shift;
+    }
+    return out;
+}
+
 // Empty when the host is clean: no picture lock open, no object alive beyond
 // `allowedObjects`, no extra counter above zero, no misuse recorded.
 inline std::string AccountingReport(const kxhost::Host& h, int64_t allowedObjects = 0) {
@@ -67,7 +102,7 @@ inline std::string AccountingReport(const kxhost::Host& h, int64_t allowedObject
 // records every call it gets, and whether each came on the thread that made
 // it. Holds one reference until destroyed.
 class ProgressRecorder {
- public:
+   public:
     using Call = std::pair<int64_t, int64_t>;  // (value, total)
 
     explicit ProgressRecorder(kxhost::Host& h) : h_(h), thread_(std::this_thread::get_id()) {
@@ -87,7 +122,7 @@ class ProgressRecorder {
     // from its handler).
     std::function<void(const Call&)> onCall;
 
- private:
+   private:
     static void OnProgress(REALobject o, RBInteger value, RBInteger total) {
         ProgressRecorder* self = *ClassData<ProgressRecorder*>(o, &ClassDef());
         self->calls_.emplace_back(value, total);
@@ -116,7 +151,7 @@ class ProgressRecorder {
 // Keeps KX_THREADS at a value for the plug-in copies a host loads in scope
 // (each copy reads it once, on its first run), and restores it after.
 class ThreadCount {
- public:
+   public:
     explicit ThreadCount(const char* n) {
         if (const char* old = std::getenv("KX_THREADS")) old_ = old, had_ = true;
         setenv("KX_THREADS", n, 1);
@@ -130,66 +165,10 @@ class ThreadCount {
     ThreadCount(const ThreadCount&) = delete;
     ThreadCount& operator=(const ThreadCount&) = delete;
 
- private:
+   private:
     std::string old_;
     bool had_ = false;
 };
-
-// A picture's pixels in plain memory, packed 4 bytes a pixel: blue, green,
-// red, fourth byte; for references that compute what an effect must write.
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    Image(int width, int height, uint8_t fill = 0) : w(width), h(height), px(size_t(width) * height * 4, fill) {}
-    uint8_t* at(int x, int y) { return &px[(size_t(y) * w + x) * 4]; }
-    const uint8_t* at(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
-};
-
-// Random bytes; with few levels, many equal values (ties, majorities).
-inline Image RandomImage(int w, int h, uint32_t seed, int levels = 256) {
-    std::mt19937 rng(seed);
-    Image img(w, h);
-    for (auto& b : img.px) b = static_cast<uint8_t>(levels >= 256 ? rng() : rng() % levels * (255 / (levels - 1)));
-    return img;
-}
-
-// A new picture holding the image's bytes; one reference for the caller.
-inline REALobject MakePicture(kxhost::Host& h, const Image& img, int depth = 32) {
-    REALobject pic = kxhost::NewPicture(h, img.w, img.h, depth);
-    for (int y = 0; y < img.h; ++y) std::memcpy(kxhost::PicturePixel(h, pic, 0, y), img.at(0, y), size_t(img.w) * 4);
-    cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
-    return pic;
-}
-
-inline Image ReadPicture(kxhost::Host& h, REALobject pic) {
-    cairo_surface_t* s = kxhost::PictureSurface(h, pic);
-    Image img(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
-    for (int y = 0; y < img.h; ++y) std::memcpy(img.at(0, y), kxhost::PicturePixel(h, pic, 0, y), size_t(img.w) * 4);
-    return img;
-}
-
-// What a new picture of this size holds before an effect writes it.
-inline Image NewPictureBytes(kxhost::Host& h, int w, int ht, int depth = 32) {
-    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
-    Image img = ReadPicture(h, pic);
-    h.Release(pic);
-    return img;
-}
-
-// The first differing byte, or "" when equal.
-inline std::string FirstDifference(const Image& got, const Image& want) {
-    if (got.w != want.w || got.h != want.h) return "size differs";
-    for (int y = 0; y < got.h; ++y)
-        for (int x = 0; x < got.w; ++x)
-            for (int k = 0; k < 4; ++k)
-                if (got.at(x, y)[k] != want.at(x, y)[k]) {
-                    char text[80];
-                    std::snprintf(text, sizeof text, "(%d,%d) byte %d: %d, want %d", x, y, k, got.at(x, y)[k],
-                                  want.at(x, y)[k]);
-                    return text;
-                }
-    return "";
-}
 
 #define EXPECT_HOST_CLEAN(h) EXPECT_EQ(::kxtest::AccountingReport(h), "")
 

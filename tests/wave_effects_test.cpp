@@ -10,6 +10,8 @@
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::FilledPicture;
+using kxtest::MaskMix;
 using kxtest::PixelWord;
 using kxtest::ProgressRecorder;
 using kxtest::SetPixelWord;
@@ -43,26 +45,7 @@ REALobject RandomPicture(Host& h, int w, int ht, uint32_t seed, int depth = 32, 
     return pic;
 }
 
-REALobject FilledPicture(Host& h, int w, int ht, uint32_t v) {
-    REALobject pic = kxhost::NewPicture(h, w, ht, 32);
-    for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, v);
-    return pic;
-}
-
 uint32_t Word(uint32_t color) { return 0xFF000000u | (color & 0xFFFFFFu); }
-
-// The mask rule: black keeps the effect; otherwise (m*s + (255-m)*e) >> 8
-// per colour channel.
-uint32_t Blend(uint32_t eff, uint32_t src, uint32_t mask) {
-    if ((mask & 0xFFFFFF) == 0) return eff;
-    uint32_t out = eff & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t m = (mask >> shift) & 255, s = (src >> shift) & 255, e = (eff >> shift) & 255;
-        out |= ((m * s + (255 - m) * e) >> 8) << shift;
-    }
-    return out;
-}
 
 uint32_t WaveOracle(Host& h, REALobject src, int x, int y, double waves, uint32_t back) {
     int w = Width(h, src), ht = Height(h, src);
@@ -94,7 +77,7 @@ void ExpectPixels(Host& h, REALobject result, REALobject src, REALobject mask, O
     for (int y = 0; y < ht; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t want = oracle(x, y);
-            if (mask) want = Blend(want, PixelWord(h, src, x, y), PixelWord(h, mask, x, y));
+            if (mask) want = MaskMix(want, PixelWord(h, src, x, y), PixelWord(h, mask, x, y));
             uint32_t got = PixelWord(h, result, x, y);
             if (got != want) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << std::hex << got << " want " << want;

@@ -42,8 +42,7 @@ inline Fn HostEntry(const char* name) {
 // later one; nil while the host cannot give the method.
 template <class Fn>
 inline Fn BindGraphicsSlot(Fn& slot, LoadObjectMethodProc load, REALobject g, const char* declaration) {
-    if (!slot && load) slot = reinterpret_cast<Fn>(load(g, declaration));
-    return slot;
+    return CachedOnFirstUse(slot, [&] { return load ? reinterpret_cast<Fn>(load(g, declaration)) : nullptr; });
 }
 
 // A coordinate handed to a Graphics: truncated toward zero; NaN gives 0 and

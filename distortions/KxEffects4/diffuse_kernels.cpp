@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pixel_words.h"
+#include "common/pixel_words.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include "common/picture_access.h"
-#include "pixel_words.h"
+#include "common/pixel_words.h"
 #include "polar_interlace_kernels.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pixel_words.h"
+#include "common/pixel_words.h"
 #include "polar_interlace_kernels.h"
 
 namespace {

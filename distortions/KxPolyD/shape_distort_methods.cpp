@@ -1,5 +1,8 @@
-// Glue of ShapeDistortEffect: checks, locks, the work context and the run.
+// ShapeDistortEffect's methods: checks, locks, the work context and the run.
 #include "shape_distort_methods.h"
+
+#include <memory>
+#include <new>
 
 #include "common/picture_access.h"
 #include "shape_distort_kernels.h"
@@ -65,6 +68,23 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
         UnlockKPixels(&src);
         return nullptr;
     }
+    // The map of every corner column, and where each row's cells can land.
+    const bool paints = ctx.width >= 1 && ctx.height >= 1;
+    std::unique_ptr<ShapeColumn[]> columns;
+    std::unique_ptr<ShapeRowReach[]> reach;
+    if (paints) {
+        columns.reset(new (std::nothrow) ShapeColumn[2 * static_cast<size_t>(ctx.width)]);
+        reach.reset(new (std::nothrow) ShapeRowReach[ctx.height]);
+        if (!columns || !reach) {
+            filter->FilterError = kFilterErrorPicture;
+            UnlockKPixels(&src);
+            return nullptr;
+        }
+        MapShapeColumns(ctx, columns.get());
+        ctx.columns = columns.get();
+        if (PlanShapeReach(ctx, reach.get(), &ctx.reachMargin)) ctx.reach = reach.get();
+    }
+
     REALobject result = CreatePicture(ctx.dstWidth, ctx.dstHeight, 32);
     KBitmap dst;
     if (!result || !LockKPixels(result, &dst)) {
@@ -76,7 +96,10 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
     ctx.dstPixels = dst.pixels;
     ctx.dstRowBytes = KRowBytes(dst);
 
-    filter->RunFilterParts(reinterpret_cast<MPFilterContext*>(&ctx), &ShapeDistortPart, kShapeDistortRunHint);
+    // Workers own bands of result rows, planned from where cells land.
+    if (paints && ctx.reach)
+        filter->RunFilterParts(reinterpret_cast<MPFilterContext*>(&ctx), &ShapeDistortPart, kShapeDistortRunHint);
+    if (paints) FinishShapeBands(ctx);
 
     UnlockKPixels(&src);
     FinishImageManipulation(&dst);

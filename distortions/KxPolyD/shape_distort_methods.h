@@ -1,4 +1,4 @@
-// Shared between the definition tables and the glue of KxPolyD.
+// Shared between the definition tables and the methods of KxPolyD.
 #pragma once
 
 #include "sdk/xojo_plugin.h"

@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "common/module_effect.h"
+#include "common/pixel_words.h"
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPeriod = 0.0078125;  // one wave every 128 rows or columns
-
-inline uint32_t Load(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The mask pass over rows already holding the effect colour.
 void BlendRows(const WaveFrame& f, int32_t first, int32_t end) {
@@ -68,8 +61,8 @@ void WaveCode(const WavePlan& plan, int32_t first, int32_t end) {
             }
             for (int32_t i = 0; i < n; ++i) {
                 const uint32_t pixel =
-                    cols[i] < 0 ? back : Load(f.src + rows[i] * f.srcRowBytes + 4 * cols[i]) | 0xFF000000u;
-                Store(out + 4 * (x0 + i), pixel);
+                    cols[i] < 0 ? back : LoadPixel(f.src + rows[i] * f.srcRowBytes + 4 * cols[i]) | 0xFF000000u;
+                StorePixel(out + 4 * (x0 + i), pixel);
             }
         }
     }
@@ -84,7 +77,7 @@ void PixelateCode(const PixelatePlan& plan, int32_t first, int32_t end) {
         const int32_t m = y % s;
         uint8_t* out = f.dst + y * f.dstRowBytes;
         if (plan.renderGrid && m == s - 1) {
-            for (int64_t x = 0; x < width; ++x) Store(out + 4 * x, plan.grid);
+            for (int64_t x = 0; x < width; ++x) StorePixel(out + 4 * x, plan.grid);
             continue;
         }
         if (m != 0 && y > first) {
@@ -94,10 +87,10 @@ void PixelateCode(const PixelatePlan& plan, int32_t first, int32_t end) {
         }
         const uint8_t* src = f.src + (y - m) * f.srcRowBytes;
         for (int64_t bx = 0; bx < width; bx += s) {
-            const uint32_t pixel = Load(src + 4 * bx) | 0xFF000000u;
+            const uint32_t pixel = LoadPixel(src + 4 * bx) | 0xFF000000u;
             const int64_t n = std::min<int64_t>(s, width - bx);
-            for (int64_t i = 0; i < n; ++i) Store(out + 4 * (bx + i), pixel);
-            if (plan.renderGrid && n == s) Store(out + 4 * (bx + s - 1), plan.grid);
+            for (int64_t i = 0; i < n; ++i) StorePixel(out + 4 * (bx + i), pixel);
+            if (plan.renderGrid && n == s) StorePixel(out + 4 * (bx + s - 1), plan.grid);
         }
     }
     BlendRows(f, first, end);

@@ -30,10 +30,6 @@ struct PixelatePlan {
     uint32_t grid;               // the grid colour as a result pixel word
 };
 
-// A Xojo colour &hTTRRGGBB as a result pixel word: red, green, blue, and 255
-// in the fourth byte (what the host's new 32-bit pictures hold there).
-inline uint32_t PixelWord(uint32_t color) { return 0xFF000000u | (color & 0x00FFFFFFu); }
-
 // The column shifts of one wave, computed in the order the effect fixes.
 void WaveColumnShifts(double waves, int32_t width, double* out);
 

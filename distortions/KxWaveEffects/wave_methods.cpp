@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/module_effect.h"
+#include "common/pixel_words.h"
 #include "common/row_runner.h"
 #include "wave_kernels.h"
 

@@ -6,19 +6,10 @@
 #include <cstring>
 
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "trim_ntsc.h"
 
 namespace {
-
-// Pixels are little-endian words: blue in the low byte, then green, red and
-// the fourth byte, so a colour's &hRRGGBB lines up with the word's low 24 bits.
-constexpr uint32_t kRGBBits = 0x00FFFFFF;
-
-inline uint32_t LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Any margin beyond this covers every picture; clamping to it keeps the
 // bounds arithmetic far from overflow without changing a result.

@@ -1,4 +1,4 @@
-// Glue of TrimEffect and NTSCColorFilter: argument checks, locks, the work
+// TrimEffect's and NTSCColorFilter's methods: argument checks, locks, the work
 // context, the runner call and the result.
 #include "common/picture_access.h"
 #include "trim_ntsc.h"
@@ -39,7 +39,7 @@ bool LockAndScan(REALobject self, REALobject source, RBColor trimColor, RBIntege
 REALobject NewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     REALobject rect = NewInstanceOfClass(RectangleRef, "Rect");
     if (!rect) return nullptr;
-    auto* data = static_cast<RectData*>(REALGetPluginData(rect, RectangleRef));
+    auto* data = static_cast<RectData*>(REALGetPluginData(rect, CachedClassRef(RectangleRef, "Rect")));
     if (!data) {
         ReleaseObject(rect);
         return nullptr;

@@ -16,16 +16,18 @@ RawBitmapData* Data(REALobject self) { return ClassData<RawBitmapData>(self, &Ra
 // A new host MemoryBlock of `bytes` bytes, with its one reference; nil when the
 // host cannot make one.
 REALobject NewMemoryBlock(RBInteger bytes) {
+    REALproc constructor;
     REALobject block = NewInstanceForConstructor(MemoryBlockRef, "MemoryBlock", KMemoryBlockConstructor,
-                                                 "Constructor(bytes as Integer)");
-    if (block) reinterpret_cast<void (*)(REALobject, RBInteger)>(KMemoryBlockConstructor)(block, bytes);
+                                                 "Constructor(bytes as Integer)", &constructor);
+    if (block) reinterpret_cast<void (*)(REALobject, RBInteger)>(constructor)(block, bytes);
     return block;
 }
 
 uint8_t* BlockAddress(REALobject block) {
-    if (!KMemoryBlockToPtr) KMemoryBlockToPtr = REALLoadObjectMethod(block, "Operator_Convert() As Ptr");
-    if (!KMemoryBlockToPtr) return nullptr;
-    return static_cast<uint8_t*>(reinterpret_cast<void* (*)(REALobject)>(KMemoryBlockToPtr)(block));
+    REALproc toPtr =
+        CachedOnFirstUse(KMemoryBlockToPtr, [&] { return REALLoadObjectMethod(block, "Operator_Convert() As Ptr"); });
+    if (!toPtr) return nullptr;
+    return static_cast<uint8_t*>(reinterpret_cast<void* (*)(REALobject)>(toPtr)(block));
 }
 
 // Hands `block` (one reference already owned) to the bitmap when it has an

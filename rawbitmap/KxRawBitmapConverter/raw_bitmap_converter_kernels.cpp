@@ -1,8 +1,8 @@
 #include "raw_bitmap_converter_kernels.h"
 
-#include <cstring>
 
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 
 namespace {
 
@@ -79,17 +79,9 @@ struct PlainRows {
 
 constexpr uint32_t kAlphaByte = 0xFFu << (8 * ALPHA_PIX);
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 template <int PB>
-inline uint32_t LoadPixel(const uint8_t* s) {
-    if constexpr (PB == 4) return Load32(s);
+inline uint32_t LoadRawPixel(const uint8_t* s) {
+    if constexpr (PB == 4) return LoadPixel(s);
     else if constexpr (PB == 2) return s[0] | (s[1] << 8);
     else return s[0];
 }
@@ -111,13 +103,13 @@ struct WordRows {
             const uint32_t b = K == Kind::Gray || K == Kind::GrayAlpha ? r : (v >> bs) & 255;
             uint8_t* out = p + x * kBytesPerPixel;
             if constexpr (AlphaChannel) {
-                Store32(out,
+                StorePixel(out,
                         PackColor(Premultiply(r, a), Premultiply(g, a), Premultiply(b, a)) | (a << (8 * ALPHA_PIX)));
             } else {
-                Store32(out, (Load32(out) & kAlphaByte) | PackColor(r, g, b));
+                StorePixel(out, (LoadPixel(out) & kAlphaByte) | PackColor(r, g, b));
                 if constexpr (K == Kind::GrayAlpha || K == Kind::RGBA) {
                     uint8_t* mp = m + x * kBytesPerPixel;
-                    Store32(mp, (Load32(mp) & kAlphaByte) | (255 - a) * 0x010101u);
+                    StorePixel(mp, (LoadPixel(mp) & kAlphaByte) | (255 - a) * 0x010101u);
                 }
             }
         }
@@ -133,7 +125,7 @@ struct WordRows {
                 const uint8_t* s = j.raw + y * j.rawRowBytes;
                 const Pixel put{8u * j.red, 8u * j.green, 8u * j.blue, 8u * j.alpha, j.picture + y * j.pictureStride,
                                 j.mask ? j.mask + y * j.maskStride : nullptr};
-                for (int32_t x = 0; x < w; ++x) put(LoadPixel<PB>(s + x * PB), x);
+                for (int32_t x = 0; x < w; ++x) put(LoadRawPixel<PB>(s + x * PB), x);
             }
         }
     }
@@ -193,18 +185,18 @@ void PictureToRawCode(const PictureToRawJob& j, int32_t first, int32_t end) {
         switch (j.mode) {
             case PictureToRawJob::kUnpremultiply:
                 for (int32_t x = 0; x < w; ++x) {
-                    const uint32_t v = Load32(p + x * kBytesPerPixel);
+                    const uint32_t v = LoadPixel(p + x * kBytesPerPixel);
                     const uint32_t a = (v >> (8 * ALPHA_PIX)) & 255;
                     const uint8_t* row = kUnpremultiply.v[a];
-                    Store32(r + 4 * x, row[red(v)] | (row[green(v)] << 8) | (row[blue(v)] << 16) | (a << 24));
+                    StorePixel(r + 4 * x, row[red(v)] | (row[green(v)] << 8) | (row[blue(v)] << 16) | (a << 24));
                 }
                 break;
             case PictureToRawJob::kMask: {
                 const uint8_t* m = j.mask + y * j.maskStride;
                 for (int32_t x = 0; x < w; ++x) {
-                    const uint32_t v = Load32(p + x * kBytesPerPixel);
-                    const uint32_t alpha = 255 - red(Load32(m + x * kBytesPerPixel));
-                    Store32(r + 4 * x, red(v) | (green(v) << 8) | (blue(v) << 16) | (alpha << 24));
+                    const uint32_t v = LoadPixel(p + x * kBytesPerPixel);
+                    const uint32_t alpha = 255 - red(LoadPixel(m + x * kBytesPerPixel));
+                    StorePixel(r + 4 * x, red(v) | (green(v) << 8) | (blue(v) << 16) | (alpha << 24));
                 }
                 break;
             }
@@ -213,14 +205,14 @@ void PictureToRawCode(const PictureToRawJob& j, int32_t first, int32_t end) {
                 int32_t x = 0;
                 for (; x + 4 <= w; x += 4) {
                     const uint8_t* q = p + x * kBytesPerPixel;
-                    const uint32_t v0 = Load32(q), v1 = Load32(q + 4), v2 = Load32(q + 8), v3 = Load32(q + 12);
+                    const uint32_t v0 = LoadPixel(q), v1 = LoadPixel(q + 4), v2 = LoadPixel(q + 8), v3 = LoadPixel(q + 12);
                     uint8_t* o = r + 3 * x;
-                    Store32(o, red(v0) | (green(v0) << 8) | (blue(v0) << 16) | (red(v1) << 24));
-                    Store32(o + 4, green(v1) | (blue(v1) << 8) | (red(v2) << 16) | (green(v2) << 24));
-                    Store32(o + 8, blue(v2) | (red(v3) << 8) | (green(v3) << 16) | (blue(v3) << 24));
+                    StorePixel(o, red(v0) | (green(v0) << 8) | (blue(v0) << 16) | (red(v1) << 24));
+                    StorePixel(o + 4, green(v1) | (blue(v1) << 8) | (red(v2) << 16) | (green(v2) << 24));
+                    StorePixel(o + 8, blue(v2) | (red(v3) << 8) | (green(v3) << 16) | (blue(v3) << 24));
                 }
                 for (; x < w; ++x) {
-                    const uint32_t v = Load32(p + x * kBytesPerPixel);
+                    const uint32_t v = LoadPixel(p + x * kBytesPerPixel);
                     uint8_t* o = r + 3 * x;
                     o[0] = static_cast<uint8_t>(red(v));
                     o[1] = static_cast<uint8_t>(green(v));

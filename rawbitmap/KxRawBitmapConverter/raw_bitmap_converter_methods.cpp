@@ -22,23 +22,24 @@ RawBitmapData* GetRawBitmapData(REALobject object) {
 
 // A new picture with an alpha channel, or nil.
 REALobject CreateAlphaPicture(RBInteger width, RBInteger height) {
+    REALproc constructor;
     REALobject picture = NewInstanceForConstructor(PictureRef, "Picture", KPictureConstructorWithAlpha,
-                                                   "Constructor(width as Integer, height as Integer)");
-    if (picture)
-        reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(KPictureConstructorWithAlpha)(picture, width,
-                                                                                                   height);
+                                                   "Constructor(width as Integer, height as Integer)", &constructor);
+    if (picture) reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(constructor)(picture, width, height);
     return picture;
 }
 
 // A raw bitmap that makes its own buffer, or nil.
 REALobject CreateRawBitmap(RBInteger width, RBInteger height, RBInteger rowBytes, RBInteger format) {
+    REALproc constructor;
     REALobject bitmap = NewInstanceForConstructor(
         RawBitmapRef, "RawBitmap", RawBitmapConstructor,
         "Constructor(srcBlock as MemoryBlock, width as Integer,height as Integer,rowBytes as Integer,imageFormat "
-        "as RawBitmap.RawBitmapFormat)");
+        "as RawBitmap.RawBitmapFormat)",
+        &constructor);
     if (bitmap)
-        reinterpret_cast<void (*)(REALobject, REALobject, RBInteger, RBInteger, RBInteger, RBInteger)>(
-            RawBitmapConstructor)(bitmap, nullptr, width, height, rowBytes, format);
+        reinterpret_cast<void (*)(REALobject, REALobject, RBInteger, RBInteger, RBInteger, RBInteger)>(constructor)(
+            bitmap, nullptr, width, height, rowBytes, format);
     return bitmap;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "perlin_noise.h"
 #include "render_methods.h"
 
@@ -402,12 +403,11 @@ class SharedSearch {
     float fy_ = 0;
 };
 
-// The four bytes of a pixel as four 32-bit lanes, in byte order.
-inline __m128i PixelLanes(const uint8_t* p) {
-    int32_t word;
-    std::memcpy(&word, p, sizeof word);
+// The four bytes of a pixel as four 32-bit integer lanes, in byte order.
+inline __m128i PixelInts(const uint8_t* p) {
     const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    const __m128i word = _mm_cvtsi32_si128(static_cast<int>(LoadPixel(p)));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(word, zero), zero);
 }
 
 // Per lane, ((to - from) x t + from) in Single, truncated toward zero: the
@@ -417,16 +417,12 @@ inline __m128i Toward(__m128i from, __m128i to, __m128 t) {
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(difference, t), _mm_cvtepi32_ps(from)));
 }
 
-// Writes the red, green and blue lanes (0 to 255) into the pixel's bytes and
-// leaves its fourth byte as it is.
+// Writes the red, green and blue lanes (0 to 255) into the pixel and leaves
+// its fourth byte as it is.
 inline void StoreColorBytes(uint8_t* d, __m128i lanes) {
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lanes, lanes), lanes);
-    uint32_t word, old;
-    word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::memcpy(&old, d, sizeof old);
-    constexpr uint32_t kKeep = 0xFFu << (8 * ALPHA_PIX);
-    word = (word & ~kKeep) | (old & kKeep);
-    std::memcpy(d, &word, sizeof word);
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    StorePixel(d, (bytes & kRGBBits) | (LoadPixel(d) & ~kRGBBits));
 }
 
 // Rows of one worker: every pixel takes its cell's colour, fading into the
@@ -439,7 +435,7 @@ void CrystallizeRows(const CrystallizePlan& plan, Search& search, const MPParamB
     const MPFilterContext& h = plan.header;
     const CrystallizeEffectData& e = plan.effect;
     const intptr_t bpp = h.bytesPerPixel, mbpp = h.maskBytesPerPixel;
-    const __m128i edge = PixelLanes(e.edgePixel);
+    const __m128i edge = PixelInts(e.edgePixel);
     CrystallizePoint f[3];
     for (int32_t y = block.firstRow; y < block.endRow; ++y) {
         const uint8_t* src = h.srcPixels + static_cast<intptr_t>(y) * h.srcRowBytes;
@@ -459,12 +455,12 @@ void CrystallizeRows(const CrystallizePlan& plan, Search& search, const MPParamB
             const int32_t cx1 = CellPixel((f[0].x - 1000.0f) * plan.size, h.width - 1);
             const int32_t cy1 = CellPixel((f[0].y - 1000.0f) * plan.size, h.height - 1);
             const uint8_t* P = h.srcPixels + static_cast<intptr_t>(cy1) * h.srcRowBytes + cx1 * bpp;
-            const __m128i cell = PixelLanes(P);
+            const __m128i cell = PixelInts(P);
             __m128i base = edge;
             if (e.HideEdges) {
                 const int32_t cx2 = CellPixel((f[1].x - 1000.0f) * plan.size, h.width - 1);
                 const int32_t cy2 = CellPixel((f[1].y - 1000.0f) * plan.size, h.height - 1);
-                const __m128i other = PixelLanes(h.srcPixels + static_cast<intptr_t>(cy2) * h.srcRowBytes + cx2 * bpp);
+                const __m128i other = PixelInts(h.srcPixels + static_cast<intptr_t>(cy2) * h.srcRowBytes + cx2 * bpp);
                 base = Toward(other, cell, _mm_set1_ps(0.5f));
             }
             const __m128i E = Toward(base, cell, _mm_set1_ps(s));

@@ -327,8 +327,12 @@ void PolygonF_FillToBuffer(const PolygonFData* polygon, uint8_t* pixels, int32_t
     double top = static_cast<double>(b.Top) - 1, bottom = static_cast<double>(b.Bottom) + 1;
     const int32_t xStart = ClampedTrunc(left, width);
     const int32_t xEnd = width > right ? ClampedTrunc(right, width) : width;
-    const int32_t yStart = ClampedTrunc(top, height);
+    int32_t yStart = ClampedTrunc(top, height);
     const int32_t yEnd = height > bottom ? ClampedTrunc(bottom, height) : height;
+    // An edge crosses only rows below its upper end, so no row at or above the
+    // top corner has a crossing: scanning starts below it (NaN: no such row).
+    const double firstCrossingRow = std::floor(static_cast<double>(b.Top)) + 1;
+    if (firstCrossingRow > yStart) yStart = firstCrossingRow < yEnd ? static_cast<int32_t>(firstCrossingRow) : yEnd;
     const PointFData* pts = polygon->points;
     const RBInteger n = polygon->count;
     for (int32_t y = yStart; y < yEnd; ++y) {

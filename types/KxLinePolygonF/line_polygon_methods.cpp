@@ -50,7 +50,7 @@ void WritePoint(REALobject pt, PointFData value) {
 template <class Record>
 REALobject NewForeign(REALclassRef& ref, const char* name, const Record& value) {
     REALobject o = NewInstanceOfClass(ref, name);
-    auto* d = o ? static_cast<Record*>(REALGetPluginData(o, ref)) : nullptr;
+    auto* d = o ? static_cast<Record*>(REALGetPluginData(o, CachedClassRef(ref, name))) : nullptr;
     if (!d) {
         Unlock(o);
         return nullptr;

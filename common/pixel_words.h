@@ -1,0 +1,24 @@
+// A 4-byte pixel as one little-endian word: blue in the low byte, then green,
+// red and the fourth byte, so that a Xojo colour's &hRRGGBB lines up with the
+// word's low 24 bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+constexpr uint32_t kRGBBits = 0x00FFFFFFu;
+
+inline uint32_t LoadPixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StorePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Byte `b` (0 to 3, in memory order) of a pixel word.
+inline uint32_t PixelByte(uint32_t word, int b) { return (word >> (8 * b)) & 0xFFu; }
+
+// A Xojo colour &hTTRRGGBB as a result pixel word: red, green, blue, and 255
+// in the fourth byte (what the host's new 32-bit pictures hold there).
+inline uint32_t PixelWord(uint32_t color) { return 0xFF000000u | (color & kRGBBits); }

@@ -20,7 +20,7 @@ struct CrystallizePoint {
 struct CrystallizePlan {
     explicit CrystallizePlan(const CrystallizeParams& params);
 
-    MPFilterContext header;  // a copy: rowsDone is counted in the shared one
+    const MPFilterContext& header;  // the run's own: other workers count rowsDone there
     CrystallizeEffectData effect;
     const PerlinNoise* noise;
     float t1, t2, t3, t4;

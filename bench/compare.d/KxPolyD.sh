@@ -5,4 +5,10 @@ corners=$(awk -v s="$size" 'BEGIN { m = s - 1
 im_bilinear=$(best "$convert" "$work/rgb.ppm" -virtual-pixel black -distort BilinearForward "$corners" "$work/o.ppm")
 
 row "ours: ShapeDistort (into a quadrilateral)" "$(our ShapeDistort)"
+# Before every split gave the one-thread result (workers painted source rows
+# and the last store won): medians on a quiet 16-core machine, side by side.
+case "$size" in
+  4096) row "ours before: the same, result depending on the split" "68 (recorded)" ;;
+  1024) row "ours before: the same, result depending on the split" "5.4 (recorded)" ;;
+esac
 row "convert -distort BilinearForward, same corners" "$(( im_bilinear - im_copy ))"

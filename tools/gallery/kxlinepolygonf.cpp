@@ -30,7 +30,7 @@ Ref Star(Host& h, double cx, double cy, double outer, double inner, int points) 
 
 void Colour(Host& h, REALobject g, uint32_t rgb) { h.Set(g, "ForeColor", static_cast<long long>(rgb)); }
 
-REALobject DrawLinesAndPolygons(Host& h, REALobject src, const kxgallery::Values& v) {
+REALobject DrawLinesAndPolygons(Host& h, REALobject src, REALobject, const kxgallery::Values& v) {
     cairo_surface_t* s = kxhost::PictureSurface(h, src);
     if (!s || !h.FindClass("PolygonF")) return nullptr;
     const int w = cairo_image_surface_get_width(s), ht = cairo_image_surface_get_height(s);
@@ -99,8 +99,7 @@ KX_GALLERY_ENTRY({
             kxgallery::NumberKey("turn", 12, 1, 90, "degrees between the outlines of the fan, which covers 90"),
         },
     .usesMask = false,
-    .apply = [](Host& h, REALobject src, REALobject,
-                const kxgallery::Values& v) { return DrawLinesAndPolygons(h, src, v); },
+    .apply = DrawLinesAndPolygons,
 });
 
 }  // namespace

@@ -1,20 +1,36 @@
 // ShapeDistortEffect: the picture mapped into a trapezoid and into a twisted
 // quadrilateral. Corners are fractions of the source's size, corner 1 taking
 // the source's top-left, then top-right, bottom-right, bottom-left.
+#include <array>
 #include <stdexcept>
+#include <string>
 
 #include "gallery.h"
 
 namespace {
 
-REALobject ApplyShapeDistort(kxhost::Host& h, REALobject source, const kxgallery::Values& v) {
+// x1, y1 .. x4, y4 with their defaults.
+std::vector<kxgallery::Key> CornerKeys(const std::array<double, 8>& corners) {
+    std::vector<kxgallery::Key> keys;
+    for (int c = 0; c < 4; ++c) {
+        const std::string n = std::to_string(c + 1);
+        keys.push_back(
+            kxgallery::NumberKey("x" + n, corners[2 * c], -2, 3, "corner " + n + ", x, as a fraction of the width"));
+        keys.push_back(kxgallery::NumberKey("y" + n, corners[2 * c + 1], -2, 3,
+                                            "corner " + n + ", y, as a fraction of the height"));
+    }
+    return keys;
+}
+
+REALobject ApplyShapeDistort(kxhost::Host& h, REALobject source, REALobject, const kxgallery::Values& v) {
     kxhost::Ref polygon(h, h.NewInstance("PolygonF"));
     if (!polygon) throw std::runtime_error("no class PolygonF (plug-in not loaded?)");
     const double w = h.Get(source, "Width").Real(), ht = h.Get(source, "Height").Real();
-    static const char* const keys[4][2] = {{"x1", "y1"}, {"x2", "y2"}, {"x3", "y3"}, {"x4", "y4"}};
-    for (const auto& key : keys)
-        h.Call(polygon, "Add(x as Single,y as Single)", static_cast<float>(v.Number(key[0]) * w),
-               static_cast<float>(v.Number(key[1]) * ht));
+    for (int c = 1; c <= 4; ++c) {
+        const std::string n = std::to_string(c);
+        h.Call(polygon, "Add(x as Single,y as Single)", static_cast<float>(v.Number("x" + n) * w),
+               static_cast<float>(v.Number("y" + n) * ht));
+    }
     return kxgallery::ApplyFilter(h, "ShapeDistortEffect", [&](REALobject effect) {
         return h.Call(effect, "Apply(source as Picture,polygon as PolygonF) as Picture", source, polygon.get());
     });
@@ -25,37 +41,15 @@ REALobject ApplyShapeDistort(kxhost::Host& h, REALobject source, const kxgallery
 KX_GALLERY_ENTRY({
     .name = "ShapeDistort.Trapezoid",
     .summary = "the picture stretched into a four-corner polygon, here a trapezoid",
-    .keys =
-        {
-            kxgallery::NumberKey("x1", 0.3, -2, 3, "corner 1, x, as a fraction of the width"),
-            kxgallery::NumberKey("y1", 0.05, -2, 3, "corner 1, y, as a fraction of the height"),
-            kxgallery::NumberKey("x2", 0.7, -2, 3, "corner 2, x, as a fraction of the width"),
-            kxgallery::NumberKey("y2", 0.05, -2, 3, "corner 2, y, as a fraction of the height"),
-            kxgallery::NumberKey("x3", 1, -2, 3, "corner 3, x, as a fraction of the width"),
-            kxgallery::NumberKey("y3", 1, -2, 3, "corner 3, y, as a fraction of the height"),
-            kxgallery::NumberKey("x4", 0, -2, 3, "corner 4, x, as a fraction of the width"),
-            kxgallery::NumberKey("y4", 1, -2, 3, "corner 4, y, as a fraction of the height"),
-        },
+    .keys = CornerKeys({0.3, 0.05, 0.7, 0.05, 1, 1, 0, 1}),
     .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values& v) { return ApplyShapeDistort(h, source, v); },
+    .apply = ApplyShapeDistort,
 });
 
 KX_GALLERY_ENTRY({
     .name = "ShapeDistort.Twisted",
     .summary = "the picture stretched into a four-corner polygon, here a twisted one",
-    .keys =
-        {
-            kxgallery::NumberKey("x1", 0.05, -2, 3, "corner 1, x, as a fraction of the width"),
-            kxgallery::NumberKey("y1", 0.1, -2, 3, "corner 1, y, as a fraction of the height"),
-            kxgallery::NumberKey("x2", 0.95, -2, 3, "corner 2, x, as a fraction of the width"),
-            kxgallery::NumberKey("y2", 0.9, -2, 3, "corner 2, y, as a fraction of the height"),
-            kxgallery::NumberKey("x3", 0.9, -2, 3, "corner 3, x, as a fraction of the width"),
-            kxgallery::NumberKey("y3", 0.05, -2, 3, "corner 3, y, as a fraction of the height"),
-            kxgallery::NumberKey("x4", 0.1, -2, 3, "corner 4, x, as a fraction of the width"),
-            kxgallery::NumberKey("y4", 0.95, -2, 3, "corner 4, y, as a fraction of the height"),
-        },
+    .keys = CornerKeys({0.05, 0.1, 0.95, 0.9, 0.9, 0.05, 0.1, 0.95}),
     .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values& v) { return ApplyShapeDistort(h, source, v); },
+    .apply = ApplyShapeDistort,
 });

@@ -1,18 +1,28 @@
 // Gallery entries of KxRankOrder: minimum, maximum, rank, oil paint, red-eye.
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "gallery.h"
 #include "host/picture.h"
 
 namespace {
 
-REALobject RankOrder(kxhost::Host& h, REALobject source, REALobject mask, int64_t method) {
-    return h
-        .CallModule("RankOrderModule",
-                    "RankOrderFilter(p as Picture,method as Integer,mask as Picture,progress as IProgressHandler) "
-                    "as Picture",
-                    source, method, mask, nullptr)
-        .Object();
+// One of the 3x3 rank filters; `pick` names the pixel it keeps.
+kxgallery::Entry RankOrderEntry(std::string name, int64_t method, const std::string& pick) {
+    return {
+        .name = std::move(name),
+        .summary = "each pixel the " + pick + " of its 3x3 neighbourhood, channel by channel",
+        .apply =
+            [method](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values&) {
+                return h
+                    .CallModule("RankOrderModule",
+                                "RankOrderFilter(p as Picture,method as Integer,mask as Picture,progress as "
+                                "IProgressHandler) as Picture",
+                                source, method, mask, nullptr)
+                    .Object();
+            },
+    };
 }
 
 // A black picture of the source's size.
@@ -28,26 +38,9 @@ REALobject BlackMask(kxhost::Host& h, REALobject source) {
 
 }  // namespace
 
-KX_GALLERY_ENTRY({
-    .name = "RankOrder.Min",
-    .summary = "each pixel the darkest of its 3x3 neighbourhood, channel by channel",
-    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                const kxgallery::Values&) { return RankOrder(h, source, mask, 0); },
-});
-
-KX_GALLERY_ENTRY({
-    .name = "RankOrder.Max",
-    .summary = "each pixel the brightest of its 3x3 neighbourhood, channel by channel",
-    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                const kxgallery::Values&) { return RankOrder(h, source, mask, 1); },
-});
-
-KX_GALLERY_ENTRY({
-    .name = "RankOrder.Median",
-    .summary = "each pixel the median of its 3x3 neighbourhood, channel by channel",
-    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                const kxgallery::Values&) { return RankOrder(h, source, mask, 2); },
-});
+KX_GALLERY_ENTRY({RankOrderEntry("RankOrder.Min", 0, "darkest")});
+KX_GALLERY_ENTRY({RankOrderEntry("RankOrder.Max", 1, "brightest")});
+KX_GALLERY_ENTRY({RankOrderEntry("RankOrder.Median", 2, "median")});
 
 KX_GALLERY_ENTRY({
     .name = "OilPaint",

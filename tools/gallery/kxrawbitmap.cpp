@@ -27,14 +27,14 @@ REALobject MaskedCopy(kxhost::Host& h, REALobject source, REALobject mask) {
     return copy;
 }
 
-REALobject RoundTrip(kxhost::Host& h, REALobject source, REALobject mask, bool favorAlpha) {
+REALobject RoundTrip(kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
     if (!source) return nullptr;
     if (!mask) h.Retain(source);
     kxhost::Ref picture(h, mask ? MaskedCopy(h, source, mask) : source);
     if (!picture) return nullptr;
     kxhost::Ref raw(h, h.CallShared("RawBitmapConverter", kFromPicture, picture.get()));
     if (!raw) return nullptr;
-    return h.CallShared("RawBitmapConverter", kToPicture, raw.get(), favorAlpha).Object();
+    return h.CallShared("RawBitmapConverter", kToPicture, raw.get(), v.Flag("favorAlpha")).Object();
 }
 
 }  // namespace
@@ -43,14 +43,12 @@ KX_GALLERY_ENTRY({
     .name = "RawBitmap.RoundTrip",
     .summary = "the picture to a raw bitmap and back; through a mask, alpha comes back as a mask",
     .keys = {kxgallery::FlagKey("favorAlpha", false, "give alpha back as the picture's alpha channel, not a mask")},
-    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                const kxgallery::Values& v) { return RoundTrip(h, source, mask, v.Flag("favorAlpha")); },
+    .apply = RoundTrip,
 });
 
 KX_GALLERY_ENTRY({
     .name = "RawBitmap.RoundTripAlpha",
     .summary = "the picture to a raw bitmap and back; through a mask, alpha comes back as the alpha channel",
     .keys = {kxgallery::FlagKey("favorAlpha", true, "give alpha back as the picture's alpha channel, not a mask")},
-    .apply = [](kxhost::Host& h, REALobject source, REALobject mask,
-                const kxgallery::Values& v) { return RoundTrip(h, source, mask, v.Flag("favorAlpha")); },
+    .apply = RoundTrip,
 });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/pixel_words.h"
 #include "host/picture.h"
 
 namespace kxgallery {
@@ -27,12 +28,6 @@ cairo_status_t WriteTo(void* file, const unsigned char* data, unsigned length) {
                                                                                  : CAIRO_STATUS_WRITE_ERROR;
 }
 
-uint32_t Word(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // A picture of `width` x `height` with one grey byte a pixel: `grey(x, y)`.
 template <class Grey>
 REALobject GreyPicture(kxhost::Host& h, int width, int height, Grey grey) {
@@ -42,8 +37,7 @@ REALobject GreyPicture(kxhost::Host& h, int width, int height, Grey grey) {
         uint8_t* row = kxhost::PicturePixel(h, pic, 0, y);
         for (int x = 0; x < width; ++x) {
             const uint32_t g = grey(x, y);
-            const uint32_t v = 0xFF000000u | g << 16 | g << 8 | g;
-            std::memcpy(row + 4 * x, &v, 4);
+            StorePixel(row + 4 * x, 0xFF000000u | g << 16 | g << 8 | g);
         }
     }
     cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));
@@ -112,7 +106,7 @@ REALobject LoadPicture(kxhost::Host& h, const std::string& path, bool withMask, 
             cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
         uint8_t* out = kxhost::PicturePixel(h, pic, 0, y);
         for (int x = 0; x < width; ++x) {
-            uint32_t v = Word(in + 4 * x) | 0xFF000000u;
+            uint32_t v = LoadPixel(in + 4 * x) | 0xFF000000u;
             if (hasAlpha) {
                 const uint32_t a = in[4 * x + 3];
                 found.values[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(a);
@@ -123,7 +117,7 @@ REALobject LoadPicture(kxhost::Host& h, const std::string& path, bool withMask, 
                         if (a) v |= std::min(255u, (in[4 * x + c] * 255u + a / 2) / a) << (8 * c);
                 }
             }
-            std::memcpy(out + 4 * x, &v, 4);
+            StorePixel(out + 4 * x, v);
         }
     }
     cairo_surface_mark_dirty(kxhost::PictureSurface(h, pic));

@@ -104,6 +104,14 @@ REALobject RunEntry(kxhost::Host& h, const Entry& e, REALobject source, REALobje
     return out;
 }
 
+// Names the effects there are; returns the exit code of a refused command line.
+int UnknownEffect(const std::string& name, std::FILE* log) {
+    std::fprintf(log, "unknown effect %s; known:", name.c_str());
+    for (const Entry& e : Entries()) std::fprintf(log, " %s", e.name.c_str());
+    std::fprintf(log, "\n");
+    return 2;
+}
+
 std::string FileName(std::string name) {
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
@@ -279,12 +287,7 @@ int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* o
         return 2;
     }
     const Entry* entry = FindEntry(args[0]);
-    if (!entry) {
-        std::fprintf(log, "unknown effect %s; known:", args[0].c_str());
-        for (const Entry& e : Entries()) std::fprintf(log, " %s", e.name.c_str());
-        std::fprintf(log, "\n");
-        return 2;
-    }
+    if (!entry) return UnknownEffect(args[0], log);
     // Every argument is checked before any file is touched.
     Values values = Defaults(*entry);
     std::string maskFile;
@@ -386,12 +389,7 @@ void PrintEntry(const Entry& e, std::FILE* out) {
 int PrintHelp(const std::string& effect, std::FILE* out, std::FILE* log) {
     if (!effect.empty()) {
         const Entry* e = FindEntry(effect);
-        if (!e) {
-            std::fprintf(log, "unknown effect %s; known:", effect.c_str());
-            for (const Entry& known : Entries()) std::fprintf(log, " %s", known.name.c_str());
-            std::fprintf(log, "\n");
-            return 2;
-        }
+        if (!e) return UnknownEffect(effect, log);
         std::fprintf(out, "kxsuite apply %s <in.png> <out.png> [key=value ...]\n", e->name.c_str());
         PrintEntry(*e, out);
         return 0;

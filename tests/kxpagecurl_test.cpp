@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "host/picture.h"
@@ -14,9 +13,10 @@
 
 using kxhost::Host;
 using kxhost::Ref;
+using kxtest::FilledPicture;
+using kxtest::NoisePicture;
 using kxtest::PixelWord;
 using kxtest::ProgressRecorder;
-using kxtest::SetPixelWord;
 
 namespace {
 
@@ -33,15 +33,6 @@ std::unique_ptr<Host> CurlHost(double version = 2019.0) {
 
 int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
 int Height(Host& h, REALobject pic) { return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic)); }
-
-// Random bytes in all four channels.
-REALobject Noise(Host& h, int w, int ht, uint32_t seed, int depth = 32) {
-    REALobject pic = kxhost::NewPicture(h, w, ht, depth);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, rng());
-    return pic;
-}
 
 // Every pixel as a word, row after row.
 std::vector<uint32_t> Words(Host& h, REALobject pic) {
@@ -273,14 +264,14 @@ TEST(KxPageCurl, RegistersParamsThenModulePastTheEffectGate) {
 TEST(KxPageCurl, MatchesTheReferenceForEveryCornerAndTurn) {
     auto h = CurlHost();
     {
-        Ref bg(*h, Noise(*h, 337, 263, 99));  // wider than every source: its own row bytes
+        Ref bg(*h, NoisePicture(*h, 337, 263, 99));  // wider than every source: its own row bytes
         struct Size {
             int w, ht;
             bool allSets;
         };
         // 300 x 257 is split over threads; the small ones run on the calling thread.
         for (Size sz : {Size{97, 61, true}, Size{40, 150, true}, Size{300, 257, false}}) {
-            Ref src(*h, Noise(*h, sz.w, sz.ht, sz.w));
+            Ref src(*h, NoisePicture(*h, sz.w, sz.ht, sz.w));
             const int64_t w = sz.w, ht = sz.ht;
             std::vector<Params> sets = {
                 Params{},
@@ -318,7 +309,7 @@ TEST(KxPageCurl, OneThreadAndManyGiveTheReference) {
         kxtest::ThreadCount scope(threads);
         auto h = CurlHost();
         {
-            Ref src(*h, Noise(*h, 517, 300, 5));
+            Ref src(*h, NoisePicture(*h, 517, 300, 5));
             Params p{.opacity = 0.6, .curlColor = 0x4080C0};
             for (bool horizontal : {false, true}) {
                 p.horizontal = horizontal;
@@ -345,14 +336,14 @@ TEST(KxPageCurl, SmallAndThinPagesMatchTheReference) {
                 for (bool horizontal : {false, true}) {
                     SCOPED_TRACE(testing::Message()
                                  << sz.w << "x" << sz.ht << " corner " << corner << " horizontal " << horizontal);
-                    Ref src(*h, Noise(*h, sz.w, sz.ht, sz.w * 7 + sz.ht));
+                    Ref src(*h, NoisePicture(*h, sz.w, sz.ht, sz.w * 7 + sz.ht));
                     Params p{.opacity = 0.5, .horizontal = horizontal, .curlColor = 0x204060};
                     Ref params = MakeParams(*h, p);
                     Ref out = Curl(*h, src, corner, params);
                     ExpectReference(*h, out, src, corner, &p);
                 }
         // A page this small has no roll: it is the source.
-        Ref small(*h, Noise(*h, 2, 2, 3));
+        Ref small(*h, NoisePicture(*h, 2, 2, 3));
         Ref flat = Curl(*h, small, 3, nullptr);
         EXPECT_EQ(Words(*h, flat), Words(*h, small));
     }
@@ -372,14 +363,14 @@ TEST(KxPageCurl, ProgressCountsThreePassesOfThePageRows) {
         const Calls fifty = {{20, 150},  {40, 150},  {60, 150},  {80, 150},
                              {100, 150}, {120, 150}, {140, 150}, {150, 150}};
         // A page 50 high: 30 x 50 as it stands, or 50 x 30 turned.
-        Ref tall(*h, Noise(*h, 30, 50, 1)), wide(*h, Noise(*h, 50, 30, 2));
+        Ref tall(*h, NoisePicture(*h, 30, 50, 1)), wide(*h, NoisePicture(*h, 50, 30, 2));
         EXPECT_TRUE(run(tall, Params{}));
         EXPECT_EQ(progress.calls(), fifty);
         EXPECT_TRUE(run(wide, Params{.horizontal = true}));
         EXPECT_EQ(progress.calls(), fifty);
         // Split over threads: the same sequence, all on the calling thread;
         // 3 x 400 is a multiple of 20, so the total comes twice.
-        Ref large(*h, Noise(*h, 300, 400, 3));
+        Ref large(*h, NoisePicture(*h, 300, 400, 3));
         EXPECT_TRUE(run(large, Params{}));
         Calls want;
         for (int v = 20; v <= 1200; v += 20) want.emplace_back(v, 1200);
@@ -406,7 +397,7 @@ TEST(KxPageCurl, ProgressCountsThreePassesOfThePageRows) {
             EXPECT_EQ(progress.calls(), c.calls);
         }
         // A page too small to roll still counts its rows.
-        Ref thin(*h, Noise(*h, 1, 10, 4));
+        Ref thin(*h, NoisePicture(*h, 1, 10, 4));
         EXPECT_TRUE(run(thin, Params{}));
         EXPECT_EQ(progress.calls(), (Calls{{20, 30}, {30, 30}}));
     }
@@ -416,7 +407,7 @@ TEST(KxPageCurl, ProgressCountsThreePassesOfThePageRows) {
 TEST(KxPageCurl, SelectionEdgesAreClampedAndTheRestIsTheSource) {
     auto h = CurlHost();
     {
-        Ref src(*h, Noise(*h, 60, 40, 8));
+        Ref src(*h, NoisePicture(*h, 60, 40, 8));
         Ref whole = Curl(*h, src, 3, nullptr);
         struct Case {
             std::vector<int64_t> given, used;  // Left, Top, Right, Bottom
@@ -454,7 +445,7 @@ TEST(KxPageCurl, SelectionEdgesAreClampedAndTheRestIsTheSource) {
 TEST(KxPageCurl, CornerNumbersOutOfRangeCurlCornerZero) {
     auto h = CurlHost();
     {
-        Ref src(*h, Noise(*h, 50, 30, 9));
+        Ref src(*h, NoisePicture(*h, 50, 30, 9));
         Ref zero = Curl(*h, src, 0, nullptr);
         for (int64_t corner : {int64_t{7}, int64_t{-1}, int64_t{4}, (int64_t{1} << 32) + 1, INT64_MIN})
             EXPECT_EQ(Words(*h, Curl(*h, src, corner, nullptr)), Words(*h, zero)) << corner;
@@ -475,7 +466,7 @@ TEST(KxPageCurl, BackgroundSourceOrPicture) {
     auto h = CurlHost();
     {
         const int w = 80, ht = 60;
-        Ref src(*h, Noise(*h, w, ht, 10));
+        Ref src(*h, NoisePicture(*h, w, ht, 10));
         Ref plain = Curl(*h, src, 3, nullptr);
         const uint32_t corner = PixelWord(*h, plain, w - 1, ht - 1);
         EXPECT_EQ(corner, 0xFFFFFFFFu);  // uncovered: white, alpha 255
@@ -494,9 +485,9 @@ TEST(KxPageCurl, BackgroundSourceOrPicture) {
         // A background of the same size shows pixel for pixel; a larger one
         // (other row bytes) or a 24-bit one too; one pixel too narrow or too
         // low, of another depth or not lockable is ignored.
-        Ref same(*h, Noise(*h, w, ht, 11)), larger(*h, Noise(*h, w + 29, ht + 3, 12));
-        Ref deep24(*h, Noise(*h, w, ht, 13, 24)), narrow(*h, Noise(*h, w - 1, ht, 14));
-        Ref low(*h, Noise(*h, w, ht - 1, 15)), shallow(*h, kxhost::NewPicture(*h, w, ht, 16));
+        Ref same(*h, NoisePicture(*h, w, ht, 11)), larger(*h, NoisePicture(*h, w + 29, ht + 3, 12));
+        Ref deep24(*h, NoisePicture(*h, w, ht, 13, 24)), narrow(*h, NoisePicture(*h, w - 1, ht, 14));
+        Ref low(*h, NoisePicture(*h, w, ht - 1, 15)), shallow(*h, kxhost::NewPicture(*h, w, ht, 16));
         Ref unbuilt(*h, h->NewInstance("Picture"));
         for (REALobject bg : {same.get(), larger.get(), deep24.get()}) {
             Params p{.background = bg};
@@ -520,9 +511,7 @@ TEST(KxPageCurl, ColoursSetTheirFourthBytes) {
     auto h = CurlHost();
     {
         // A black page: the roll's back shows the curl colour alone.
-        Ref src(*h, kxhost::NewPicture(*h, 100, 100, 32));
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x) SetPixelWord(*h, src, x, y, 0x00000000u);
+        Ref src(*h, FilledPicture(*h, 100, 100, 0x00000000u));
         // Uncovered: the default back colour is 255 in all four bytes; a set
         // one carries 0 in the fourth. On the roll's back the fourth byte
         // blends towards 255 by default and towards 0 once CurlColor is set.
@@ -549,7 +538,7 @@ TEST(KxPageCurl, ColoursSetTheirFourthBytes) {
 TEST(KxPageCurl, LightnessRuleAndOddNumbers) {
     auto h = CurlHost();
     {
-        Ref src(*h, Noise(*h, 100, 100, 16));  // a page of W = H = 100: the shading limit amax is about 0.30
+        Ref src(*h, NoisePicture(*h, 100, 100, 16));  // a page of W = H = 100: the shading limit amax is about 0.30
         auto curl = [&](const Params& p) {
             Ref out = Curl(*h, src, 3, MakeParams(*h, p));
             ExpectReference(*h, out, src, 3, &p);
@@ -584,7 +573,7 @@ TEST(KxPageCurl, UnsuitableSourcesGiveNilWithoutProgress) {
             EXPECT_FALSE(Curl(*h, src, 3, params));
         EXPECT_TRUE(progress.calls().empty());
         // 24 bits deep and with an alpha channel: both curl.
-        Ref deep24(*h, Noise(*h, 40, 30, 17, 24));
+        Ref deep24(*h, NoisePicture(*h, 40, 30, 17, 24));
         ExpectReference(*h, Curl(*h, deep24, 1, nullptr), deep24, 1, nullptr);
         Ref alpha(*h, kxhost::NewAlphaPicture(*h, 40, 30));
         ExpectReference(*h, Curl(*h, alpha, 2, nullptr), alpha, 2, nullptr);
@@ -598,7 +587,7 @@ TEST(KxPageCurl, ResultThatCannotBeCreatedReleasesEverything) {
     Host h(options);
     for (const char* plugin : {"KxStreamInterfaces", "Brisca128", "KxPageCurl"}) ASSERT_TRUE(h.Load(plugin));
     {
-        Ref src(h, Noise(h, 8, 8, 1));
+        Ref src(h, NoisePicture(h, 8, 8, 1));
         EXPECT_TRUE(h.CallModule("PageCurlModule", kPageCurl, src.get(), 3, nullptr).IsNil());
     }
     EXPECT_HOST_CLEAN(h);
@@ -608,7 +597,7 @@ TEST(KxPageCurl, ParamsHoldTheirReferencesUntilTheyGo) {
     auto h = CurlHost();
     {
         Ref rect(*h, h->Construct("Rect", kRectConstructor, 1, 1, 20, 20));
-        Ref bg1(*h, Noise(*h, 30, 30, 1)), bg2(*h, Noise(*h, 30, 30, 2));
+        Ref bg1(*h, NoisePicture(*h, 30, 30, 1)), bg2(*h, NoisePicture(*h, 30, 30, 2));
         auto progress = std::make_unique<ProgressRecorder>(*h);
         Ref params(*h, h->Construct("PageCurlParams", kParamsConstructor, 0.5, false, rect.get(), progress->object()));
         EXPECT_EQ(h->RefCount(rect), 2);
@@ -628,7 +617,7 @@ TEST(KxPageCurl, ParamsHoldTheirReferencesUntilTheyGo) {
         h->Set(params, "BackgroundPicture", bg1.get());
 
         // The objects stay alive through the params alone.
-        Ref src(*h, Noise(*h, 30, 30, 3));
+        Ref src(*h, NoisePicture(*h, 30, 30, 3));
         rect.Reset();
         bg1.Reset();
         Ref out = Curl(*h, src, 3, params);
@@ -649,8 +638,8 @@ TEST(KxPageCurl, BackgroundReplacedDuringTheCall) {
     auto h = CurlHost();
     {
         ProgressRecorder progress(*h);
-        Ref src(*h, Noise(*h, 40, 60, 4));
-        Ref bg(*h, Noise(*h, 40, 60, 5));
+        Ref src(*h, NoisePicture(*h, 40, 60, 4));
+        Ref bg(*h, NoisePicture(*h, 40, 60, 5));
         Params p{.background = bg};
         Ref params = MakeParams(*h, p, progress.object());
         const std::vector<uint32_t> want = Reference(*h, src, 3, &p);

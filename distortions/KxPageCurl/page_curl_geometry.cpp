@@ -36,10 +36,10 @@ void PageCurlGeometry(pagecurl_data& d) {
     d.Cx = std::cos(h) * r;
     d.R = std::sin(h) * r;
     d.Cy = d.R;
-    d.P1x = d.Cx - std::sin(a) * d.R;
-    d.P1y = std::cos(a) * d.R + d.R;
+    const double P1x = d.Cx - std::sin(a) * d.R;
+    const double P1y = std::cos(a) * d.R + d.R;
 
-    const double d1x = d.P1x - d.Cx, d1y = d.P1y - d.Cy;
+    const double d1x = P1x - d.Cx, d1y = P1y - d.Cy;
     const double d2x = W - d.Cx, d2y = H - d.Cy;
     const double theta = std::acos(Dot(d1x, d1y, d2x, d2y) / (Norm(d1x, d1y) * Norm(d2x, d2y)));
     const double rho = theta * -2;
@@ -48,7 +48,7 @@ void PageCurlGeometry(pagecurl_data& d) {
 
     d.diagonalSlope = W / H;
     d.tangentSlope = (W - d.P2x) / (H - d.P2y);
-    d.chordSlope = (d.P2y - d.P1y) / (d.P2x - d.P1x);
+    d.chordSlope = (d.P2y - P1y) / (d.P2x - P1x);
     d.contactSlope = (W - d.Cx) / H;
 
     d.normU = Norm(W, H);

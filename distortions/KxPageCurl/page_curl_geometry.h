@@ -13,7 +13,6 @@ struct pagecurl_data {
     intptr_t srcRowBytes;
     intptr_t dstRowBytes;
     intptr_t backgroundRowBytes;
-    int32_t width, height;             // of the source and the result
     int32_t left, top, right, bottom;  // the selection, inside the picture
     int32_t selectionWidth, selectionHeight;
     int32_t W, H;    // the page (may be 0 or negative: no page)
@@ -21,9 +20,9 @@ struct pagecurl_data {
     bool horizontal;
     bool keepSource;  // UseOriginalBackground
     bool rolled;      // the roll geometry below is usable
-    // Roll circle, tangent points and slopes, in page coordinates.
+    // Roll circle, the far tangent point and the slopes, in page coordinates.
     double Cx, Cy, R;
-    double P1x, P1y, P2x, P2y;
+    double P2x, P2y;
     double diagonalSlope, tangentSlope, chordSlope, contactSlope;
     double normU;  // |(W, H)|
     double amax;   // angle at the apex between diagonal and tangent

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/pixel_words.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -14,12 +16,9 @@ constexpr double kPi = 3.141592653589793;
 // plain conversion; anything else (NaN included) is held to 0 ... 255 first.
 inline uint8_t TruncByte(double v) { return static_cast<uint8_t>(v > 0 ? (v < 255 ? v : 255.0) : 0.0); }
 
-inline void Copy(uint8_t* out, const uint8_t* in) { std::memcpy(out, in, 4); }
-
 inline void FillPixels(uint8_t* out, const uint8_t* pixel, int32_t count) {
-    uint32_t word;
-    std::memcpy(&word, pixel, 4);
-    for (int32_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &word, 4);
+    const uint32_t word = LoadPixel(pixel);
+    for (int32_t i = 0; i < count; ++i) StorePixel(out + 4 * i, word);
 }
 
 // A picture row of the page: page coordinates of its first pixel and their
@@ -81,22 +80,20 @@ Paint PaintAt(const pagecurl_data& d, double x, double y) {
 
 void ShadePixel(const pagecurl_data& d, uint8_t* out, const uint8_t* in, double x, double y, bool roll) {
     const double ang = ApexAngle(d, x, y);
-    uint8_t p[4];
     if (std::isnan(ang)) {
-        Copy(p, in);
+        StorePixel(out, LoadPixel(in));
     } else {
         const double factor = 1 - ang / d.limit;
-        for (int i = 0; i < 4; ++i) p[i] = TruncByte(in[i] * factor);
+        for (int i = 0; i < 4; ++i) out[i] = TruncByte(in[i] * factor);
     }
     if (roll) {
         const double s = std::pow(std::sin(ang * kPi / d.amax), 1.5);
         const double keep = 1 - d.opacity;
         for (int i = 0; i < 4; ++i) {
             const uint8_t c = std::isnan(s) ? 0 : TruncByte(d.curlColor[i] * s * d.opacity);
-            p[i] = TruncByte(p[i] * keep + c);
+            out[i] = TruncByte(out[i] * keep + c);
         }
     }
-    Copy(out, p);
 }
 
 // ---- Fast shading ----
@@ -165,17 +162,14 @@ Tolerances TolerancesOf(const pagecurl_data& d) {
 
 // The bytes of a pixel as four int32 lanes.
 inline __m128i LoadBytes(const uint8_t* pixel) {
-    int32_t word;
-    std::memcpy(&word, pixel, 4);
     const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(LoadPixel(pixel))), zero), zero);
 }
 
 // Lanes hold 0 ... 255.
 inline void StoreBytes(uint8_t* pixel, __m128i q) {
     const __m128i w = _mm_packs_epi32(q, q);
-    const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
-    std::memcpy(pixel, &word, 4);
+    StorePixel(pixel, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))));
 }
 
 // trunc of the four values as int32 lanes in `out`, when the exact values

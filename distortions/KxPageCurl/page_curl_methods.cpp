@@ -8,6 +8,7 @@
 
 #include "common/module_effect.h"
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "common/row_runner.h"
 #include "page_curl_kernels.h"
 
@@ -24,13 +25,9 @@ void HoldObject(REALobject& slot, REALobject next) {
     ReleaseObject(previous);
 }
 
-// Blue, green and red of &hTTRRGGBB at bytes 0, 1, 2; the top byte is ignored.
-void StoreColor(uint8_t* pixel, RBColor value, uint8_t fourth) {
-    pixel[BLUE_PIX] = static_cast<uint8_t>(value);
-    pixel[GREEN_PIX] = static_cast<uint8_t>(value >> 8);
-    pixel[RED_PIX] = static_cast<uint8_t>(value >> 16);
-    pixel[ALPHA_PIX] = fourth;
-}
+// Blue, green and red of &hTTRRGGBB at bytes 0, 1, 2, and 0 in the fourth:
+// the top byte is ignored.
+void StoreColor(uint8_t* pixel, RBColor value) { StorePixel(pixel, value & kRGBBits); }
 
 // The property table's defaults: both colours 255 in all four bytes, the
 // source not kept, no background picture, automatic shading, lightness 0.3.
@@ -101,11 +98,11 @@ void PageCurlParamsDestructor(REALobject self) {
 // cairo's fourth byte is alpha: the curl colour blends towards 0 there, and
 // the uncovered area shows alpha 0 once BackColor is set.
 void setCurlColor(REALobject self, RBInteger, RBColor value) {
-    if (PageCurlParamsData* d = Data(self)) StoreColor(d->curlColor, value, 0);
+    if (PageCurlParamsData* d = Data(self)) StoreColor(d->curlColor, value);
 }
 
 void setBackColor(REALobject self, RBInteger, RBColor value) {
-    if (PageCurlParamsData* d = Data(self)) StoreColor(d->backColor, value, 0);
+    if (PageCurlParamsData* d = Data(self)) StoreColor(d->backColor, value);
 }
 
 void setUseOriginal(REALobject self, RBInteger, RBBoolean value) {
@@ -140,8 +137,6 @@ REALobject PageCurl(REALobject src, RBInteger cornerNumber, REALobject params) {
     d.srcRowBytes = KRowBytes(call.source);
     d.dst = call.result.pixels;
     d.dstRowBytes = KRowBytes(call.result);
-    d.width = width;
-    d.height = height;
     d.corner = static_cast<uint64_t>(cornerNumber) <= 3 ? static_cast<int32_t>(cornerNumber) : 0;
     d.horizontal = p.horizontal;
     d.keepSource = p.useOriginalBackground;

@@ -38,21 +38,10 @@ KX_EXPORT void BarrelDistortio_setVKeystone(REALobject self, RBInteger param, do
 KX_EXPORT double BarrelDistortio_getHKeystone(REALobject self, RBInteger param);
 KX_EXPORT void BarrelDistortio_setHKeystone(REALobject self, RBInteger param, double value);
 
-// Exported only: the matrix by row and column (0 ... 2 each, else 0.0 and no
-// change), and one accessor pair per named entry.
+// Exported only, for callers that bind them by name: the matrix by row and
+// column (0 ... 2 each, else 0.0 and no change). barrel_methods.cpp also
+// exports an accessor pair BarrelDistortio_get<Entry> / _set<Entry> for each
+// named matrix entry: Magnification, VCompression, HCompression, VTrapezoid,
+// HTrapezoid, VShift and HShift.
 KX_EXPORT double BarrelDistortion_GetMatrixValue(REALobject self, RBInteger row, RBInteger column);
 KX_EXPORT void BarrelDistortion_SetMatrixValue(REALobject self, RBInteger row, RBInteger column, double value);
-KX_EXPORT double BarrelDistortio_getMagnification(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setMagnification(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getVCompression(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setVCompression(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getHCompression(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setHCompression(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getVTrapezoid(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setVTrapezoid(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getHTrapezoid(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setHTrapezoid(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getVShift(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setVShift(REALobject self, RBInteger param, double value);
-KX_EXPORT double BarrelDistortio_getHShift(REALobject self, RBInteger param);
-KX_EXPORT void BarrelDistortio_setHShift(REALobject self, RBInteger param, double value);

@@ -57,12 +57,21 @@ REALobject BarrelDistortion_ApplyEffect(REALobject self, REALobject src, REALobj
     return BarrelDistort_ApplyEffect(&DataOf(self), src, progress);
 }
 
-double BarrelDistortion_getDistortion(REALobject self, RBInteger) { return DataOf(self).Distortion; }
-void BarrelDistortion_setDistortion(REALobject self, RBInteger, double value) { DataOf(self).Distortion = value; }
-RBBoolean BarrelDistortion_getInterpolate(REALobject self, RBInteger) { return DataOf(self).Interpolate; }
-void BarrelDistortion_setInterpolate(REALobject self, RBInteger, RBBoolean value) { DataOf(self).Interpolate = value; }
-RBColor BarrelDistortio_getBackColor(REALobject self, RBInteger) { return DataOf(self).BackColor; }
-void BarrelDistortio_setBackColor(REALobject self, RBInteger, RBColor value) { DataOf(self).BackColor = value; }
+// Prefix_getName and Prefix_setName: read and write one member of the data.
+#define KX_BARREL_ACCESSORS(Prefix, Name, Type, member)                                           \
+    KX_EXPORT Type Prefix##_get##Name(REALobject self, RBInteger) { return DataOf(self).member; } \
+    KX_EXPORT void Prefix##_set##Name(REALobject self, RBInteger, Type value) { DataOf(self).member = value; }
+KX_BARREL_ACCESSORS(BarrelDistortion, Distortion, double, Distortion)
+KX_BARREL_ACCESSORS(BarrelDistortion, Interpolate, RBBoolean, Interpolate)
+KX_BARREL_ACCESSORS(BarrelDistortio, BackColor, RBColor, BackColor)
+KX_BARREL_ACCESSORS(BarrelDistortio, Magnification, double, m[kMagnification])
+KX_BARREL_ACCESSORS(BarrelDistortio, VCompression, double, m[kVCompression])
+KX_BARREL_ACCESSORS(BarrelDistortio, HCompression, double, m[kHCompression])
+KX_BARREL_ACCESSORS(BarrelDistortio, VTrapezoid, double, m[kVTrapezoid])
+KX_BARREL_ACCESSORS(BarrelDistortio, HTrapezoid, double, m[kHTrapezoid])
+KX_BARREL_ACCESSORS(BarrelDistortio, VShift, double, m[kVShift])
+KX_BARREL_ACCESSORS(BarrelDistortio, HShift, double, m[kHShift])
+#undef KX_BARREL_ACCESSORS
 
 // A keystone writes its perspective term and its shift; it reads back as the shift.
 double BarrelDistortio_getVKeystone(REALobject self, RBInteger) { return DataOf(self).m[kVShift]; }
@@ -83,15 +92,3 @@ void BarrelDistortion_SetMatrixValue(REALobject self, RBInteger row, RBInteger c
     if (static_cast<uint64_t>(row) > 2 || static_cast<uint64_t>(column) > 2) return;
     DataOf(self).m[3 * row + column] = value;
 }
-
-#define KX_MATRIX_ACCESSORS(Name, entry)                                                           \
-    double BarrelDistortio_get##Name(REALobject self, RBInteger) { return DataOf(self).m[entry]; } \
-    void BarrelDistortio_set##Name(REALobject self, RBInteger, double value) { DataOf(self).m[entry] = value; }
-KX_MATRIX_ACCESSORS(Magnification, kMagnification)
-KX_MATRIX_ACCESSORS(VCompression, kVCompression)
-KX_MATRIX_ACCESSORS(HCompression, kHCompression)
-KX_MATRIX_ACCESSORS(VTrapezoid, kVTrapezoid)
-KX_MATRIX_ACCESSORS(HTrapezoid, kHTrapezoid)
-KX_MATRIX_ACCESSORS(VShift, kVShift)
-KX_MATRIX_ACCESSORS(HShift, kHShift)
-#undef KX_MATRIX_ACCESSORS

@@ -6,18 +6,9 @@
 
 namespace {
 
-std::vector<kxgallery::Key> BarrelKeys(double distortion, double verticalKeystone) {
-    return {
-        kxgallery::NumberKey("distortion", distortion, -0.99, 10,
-                             "radial factor: above 0 a barrel, below a pincushion"),
-        kxgallery::FlagKey("interpolate", true, "bilinear sampling (else the nearest pixel)"),
-        kxgallery::ColourKey("backColor", 0x203040, "colour where the map leaves the picture"),
-        kxgallery::NumberKey("verticalKeystone", verticalKeystone, -10, 10, "perspective and shift along y"),
-        kxgallery::NumberKey("horizontalKeystone", 0, -10, 10, "perspective and shift along x"),
-    };
-}
+using kxgallery::Values;
 
-REALobject ApplyBarrel(kxhost::Host& h, REALobject source, const kxgallery::Values& v) {
+REALobject ApplyBarrel(kxhost::Host& h, REALobject source, REALobject, const Values& v) {
     kxhost::Ref effect(h, h.NewInstance("BarrelDistortion"));
     if (!effect) throw std::runtime_error("no class BarrelDistortion (plug-in not loaded?)");
     h.Set(effect, "Distortion", v.Number("distortion"));
@@ -29,31 +20,29 @@ REALobject ApplyBarrel(kxhost::Host& h, REALobject source, const kxgallery::Valu
         .Object();
 }
 
+kxgallery::Entry BarrelEntry(std::string name, std::string summary, double distortion, double verticalKeystone) {
+    return {
+        .name = std::move(name),
+        .summary = std::move(summary),
+        .keys =
+            {
+                kxgallery::NumberKey("distortion", distortion, -0.99, 10,
+                                     "radial factor: above 0 a barrel, below a pincushion"),
+                kxgallery::FlagKey("interpolate", true, "bilinear sampling (else the nearest pixel)"),
+                kxgallery::ColourKey("backColor", 0x203040, "colour where the map leaves the picture"),
+                kxgallery::NumberKey("verticalKeystone", verticalKeystone, -10, 10, "perspective and shift along y"),
+                kxgallery::NumberKey("horizontalKeystone", 0, -10, 10, "perspective and shift along x"),
+            },
+        .usesMask = false,
+        .apply = ApplyBarrel,
+    };
+}
+
 }  // namespace
 
-KX_GALLERY_ENTRY({
-    .name = "Barrel.Barrel",
-    .summary = "radial distortion bulging outwards, then a projective matrix",
-    .keys = BarrelKeys(0.5, 0),
-    .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values& v) { return ApplyBarrel(h, source, v); },
-});
-
-KX_GALLERY_ENTRY({
-    .name = "Barrel.Pincushion",
-    .summary = "radial distortion pinched inwards, then a projective matrix",
-    .keys = BarrelKeys(-0.3, 0),
-    .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values& v) { return ApplyBarrel(h, source, v); },
-});
-
-KX_GALLERY_ENTRY({
-    .name = "Barrel.Keystone",
-    .summary = "no radial distortion, a vertical keystone: the picture as a trapezoid",
-    .keys = BarrelKeys(0, 0.3),
-    .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values& v) { return ApplyBarrel(h, source, v); },
-});
+KX_GALLERY_ENTRY({BarrelEntry("Barrel.Barrel", "radial distortion bulging outwards, then a projective matrix", 0.5,
+                              0)});
+KX_GALLERY_ENTRY({BarrelEntry("Barrel.Pincushion", "radial distortion pinched inwards, then a projective matrix", -0.3,
+                              0)});
+KX_GALLERY_ENTRY({BarrelEntry("Barrel.Keystone",
+                              "no radial distortion, a vertical keystone: the picture as a trapezoid", 0, 0.3)});

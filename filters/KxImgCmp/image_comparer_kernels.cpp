@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-#include "common/picture_access.h"
 #include "common/pixel_words.h"
 #include "image_comparer.h"
 

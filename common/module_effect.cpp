@@ -34,8 +34,7 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     }
     if (KWidth(call.result) != width || KHeight(call.result) != height) return fail();
     if (mask) {
-        REALpictureDescription description;
-        if (!LockPictureDescription(mask, &description) || !LockKPixels(mask, &description, &call.mask)) return fail();
+        if (!LockKPixels(mask, &call.mask)) return fail();
         if (KWidth(call.mask) < width || KHeight(call.mask) < height || !KHasFourBytePixels(call.mask)) {
             UnlockKPixels(&call.mask);
             return fail();

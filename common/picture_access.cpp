@@ -80,7 +80,7 @@ REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, R
         ReleaseObject(object);
         return nullptr;
     }
-    if (bound) *bound = method;
+    *bound = method;
     return object;
 }
 

@@ -71,7 +71,7 @@ inline void ReleaseObject(REALobject o) {
 // nothing left referenced, when the class, the instance or the constructor
 // is missing.
 REALobject NewInstanceForConstructor(REALclassRef& ref, const char* className, REALproc& constructor,
-                                     const char* declaration, REALproc* bound = nullptr);
+                                     const char* declaration, REALproc* bound);
 
 // Entry steps shared by every effect plug-in: the version gate, the cache
 // reset and the common entry points. False: register nothing.

@@ -281,7 +281,6 @@ bool Host::Load(std::string_view nameOrPath) {
     if (!handle) return problem(dlerror());
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        handles_.push_back(handle);
         pluginHandles_[plugin] = handle;
     }
     auto main = reinterpret_cast<void (*)(REALResolver)>(dlsym(handle, "REALPluginMain"));
@@ -534,11 +533,6 @@ std::vector<std::string> Host::Registrations(std::string_view plugin) const {
     return out;
 }
 
-bool Host::LayOut(ClassInfo* cls) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return LayOutLocked(cls, classes_.size());
-}
-
 // A superclass's data lies directly before the subclass's own. A chain of
 // superclasses longer than `depth` classes comes back on itself (A of B, B of
 // A) and never lays out.
@@ -557,10 +551,6 @@ bool Host::LayOutLocked(ClassInfo* cls, size_t depth) {
     cls->def->forSystemUse = offset;
     cls->laidOut = true;
     return true;
-}
-
-TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context) {
-    return host.Classify(type, context);
 }
 
 TypeKind Host::Classify(std::string_view type, const ClassInfo* context) const {
@@ -937,7 +927,6 @@ Value Host::CallSharedV(std::string_view className, std::string_view declaration
     auto want = ParseDeclaration(declaration);
     if (!want) Misuse("bad declaration " + std::string(declaration));
     const MethodInfo* found = nullptr;
-    const ClassInfo* owner = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (ClassInfo* c = cls; c && !found; c = c->super)
@@ -945,12 +934,11 @@ Value Host::CallSharedV(std::string_view className, std::string_view declaration
                 if (EqualsIgnoreCase(m.decl.name, want->name) && SameParams(*want, m.decl, c) &&
                     SameResult(*want, m.decl, c)) {
                     found = &m;
-                    owner = c;
                     break;
                 }
     }
     if (!found) Misuse("no shared method \"" + std::string(declaration) + "\" on " + std::string(className));
-    return Invoke(found->def->function, found->decl, owner, nullptr, false, args);
+    return Invoke(found->def->function, found->decl, found->owner, nullptr, false, args);
 }
 
 const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name) {
@@ -964,7 +952,7 @@ Value Host::Get(REALobject self, std::string_view property) {
     ClassInfo* cls = ClassOf(self);
     const PropertyInfo* p = cls ? FindProperty(cls, property) : nullptr;
     if (!p) Misuse("no property " + std::string(property));
-    TypeKind k = ClassifyType(*this, p->def->type, p->owner);
+    TypeKind k = Classify(p->def->type, p->owner);
     if (p->def->getter == REALstandardGetter) {
         const char* field = reinterpret_cast<const char*>(self) + p->owner->dataOffset + p->def->param;
         Value v = LoadValue(field, k);
@@ -983,7 +971,7 @@ void Host::Set(REALobject self, std::string_view property, Value value) {
     ClassInfo* cls = ClassOf(self);
     const PropertyInfo* p = cls ? FindProperty(cls, property) : nullptr;
     if (!p) Misuse("no property " + std::string(property));
-    TypeKind k = ClassifyType(*this, p->def->type, p->owner);
+    TypeKind k = Classify(p->def->type, p->owner);
     if (p->def->setter == REALstandardSetter) {
         char* field = reinterpret_cast<char*>(self) + p->owner->dataOffset + p->def->param;
         if (k == TypeKind::Pointer) {

@@ -287,7 +287,7 @@ class Host {
     void RegisterClassFromPlugin(REALclassDefinition* def);
     void RegisterModuleFromPlugin(REALmoduleDefinition* def);
     void RegisterInterfaceFromPlugin(REALinterfaceDefinition* def);
-    bool LayOut(ClassInfo* cls);
+    // How a Xojo type name passes in a call ("Integer", "Single", "Picture" ...).
     TypeKind Classify(std::string_view type, const ClassInfo* context) const;
     Value Invoke(REALproc fn, const Declaration& decl, const ClassInfo* context, REALobject self, bool passSelf,
                  const std::vector<Value>& args, const Value* assigned = nullptr);
@@ -331,12 +331,8 @@ class Host {
     std::set<REALobject> live_;
     std::vector<std::pair<std::string, std::function<int64_t()>>> counters_;
     std::map<void (*)(), std::shared_ptr<void>> services_;
-    std::vector<void*> handles_;
     std::map<std::string, void*, std::less<>> pluginHandles_;
 };
-
-// Classifies a Xojo type name for calls, as Host::Classify.
-TypeKind ClassifyType(const Host& host, std::string_view type, const ClassInfo* context);
 
 // A property of the class or a superclass, by name; nil when there is none.
 const PropertyInfo* FindProperty(ClassInfo* cls, std::string_view name);

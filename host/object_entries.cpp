@@ -116,7 +116,7 @@ bool GetProp(REALobject o, const char* name, T* out, bool (*accept)(const Host&,
     }
 }
 
-TypeKind PropertyKind(const Host& h, const PropertyInfo& p) { return ClassifyType(h, p.def->type, p.owner); }
+TypeKind PropertyKind(const Host& h, const PropertyInfo& p) { return h.Classify(p.def->type, p.owner); }
 
 bool GetPropInteger(REALobject o, const char* name, RBInteger* out) {
     return GetProp(o, name, out, [](const Host& h, const PropertyInfo& p) {

@@ -97,30 +97,17 @@ REALobject NewMask(Host& h, cairo_surface_t* surface) {
     return mask;
 }
 
-// "Mask(Create as Boolean) as Picture": the caller gets a reference. Of two
-// threads creating the mask at once, one mask is kept.
+// "Mask(Create as Boolean) as Picture": the caller gets a reference. The mask
+// is made under the lock, so that of two threads creating it at once one
+// makes it and both get it.
 REALobject PictureGetMask(REALobject o, bool create) {
     Host* h = Host::FromObject(o);
     PictureData* d = DataOf(o);
     if (!d || !d->surface || d->hasAlpha) return nullptr;
-    bool make;
-    {
-        std::lock_guard<std::mutex> lock(gPictureStateMutex);
-        make = create && !d->mask;
-    }
-    REALobject made = make ? NewMask(*h, d->surface) : nullptr;
-    REALobject mask, spare = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gPictureStateMutex);
-        if (made && !d->mask)
-            d->mask = made;
-        else
-            spare = made;
-        mask = d->mask;
-        if (mask) h->Retain(mask);
-    }
-    if (spare) h->Release(spare);
-    return mask;
+    std::lock_guard<std::mutex> lock(gPictureStateMutex);
+    if (create && !d->mask) d->mask = NewMask(*h, d->surface);
+    if (d->mask) h->Retain(d->mask);
+    return d->mask;
 }
 
 void PictureSetMask(REALobject o, REALobject mask) {

@@ -5,7 +5,6 @@
 #include <barrier>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>

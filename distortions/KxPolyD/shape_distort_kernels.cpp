@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "common/pixel_words.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ bool PaintBand(ShapeDistortContext& ctx, Band band) {
         corners[1].x = right.tx + vTop * right.dx;
         corners[2].x = right.tx + vBottom * right.dx;
         corners[3].x = left.tx + vBottom * left.dx;
-        uint32_t colour;
-        std::memcpy(&colour, row + 4 * static_cast<intptr_t>(x), sizeof colour);
+        const uint32_t colour = LoadPixel(row + 4 * static_cast<intptr_t>(x));
         if (band.first == 0 || lowest >= first - 1) {
             // No row above the band; the height stops it below.
             fill(&cellPolygon, ctx.dstPixels, ctx.dstWidth, band.end, ctx.dstRowBytes, colour);

@@ -1,6 +1,5 @@
 #include "raw_bitmap_converter_kernels.h"
 
-
 #include "common/picture_access.h"
 #include "common/pixel_words.h"
 
@@ -104,7 +103,7 @@ struct WordRows {
             uint8_t* out = p + x * kBytesPerPixel;
             if constexpr (AlphaChannel) {
                 StorePixel(out,
-                        PackColor(Premultiply(r, a), Premultiply(g, a), Premultiply(b, a)) | (a << (8 * ALPHA_PIX)));
+                           PackColor(Premultiply(r, a), Premultiply(g, a), Premultiply(b, a)) | (a << (8 * ALPHA_PIX)));
             } else {
                 StorePixel(out, (LoadPixel(out) & kAlphaByte) | PackColor(r, g, b));
                 if constexpr (K == Kind::GrayAlpha || K == Kind::RGBA) {
@@ -205,7 +204,8 @@ void PictureToRawCode(const PictureToRawJob& j, int32_t first, int32_t end) {
                 int32_t x = 0;
                 for (; x + 4 <= w; x += 4) {
                     const uint8_t* q = p + x * kBytesPerPixel;
-                    const uint32_t v0 = LoadPixel(q), v1 = LoadPixel(q + 4), v2 = LoadPixel(q + 8), v3 = LoadPixel(q + 12);
+                    const uint32_t v0 = LoadPixel(q), v1 = LoadPixel(q + 4), v2 = LoadPixel(q + 8),
+                                   v3 = LoadPixel(q + 12);
                     uint8_t* o = r + 3 * x;
                     StorePixel(o, red(v0) | (green(v0) << 8) | (blue(v0) << 16) | (red(v1) << 24));
                     StorePixel(o + 4, green(v1) | (blue(v1) << 8) | (red(v2) << 16) | (green(v2) << 24));

@@ -20,7 +20,6 @@ REALclassRef gPointRef = nullptr;
 
 constexpr RBInteger kIntegerArrayType = 0;
 
-
 void Unlock(REALobject o) {
     if (KUnlockObject && o) KUnlockObject(o);
 }

@@ -3,7 +3,6 @@
 // reference written step by step from the effect's rules.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -11,21 +10,22 @@
 #include <vector>
 
 #include "common/mp_image_filter.h"
+#include "common/pixel_words.h"
 #include "distortions/KxEffects4/diffuse_kernels.cpp"
 #include "host/picture.h"
 #include "pixel_image.h"
 #include "test_support.h"
 
 using kxhost::Host;
+using kxhost::Ref;
 using kxtest::FirstDifference;
 using kxtest::Image;
 using kxtest::MakePicture;
 using kxtest::NewPictureBytes;
+using kxtest::ProgressRecorder;
 using kxtest::RandomImage;
 using kxtest::RandomMask;
 using kxtest::ReadPicture;
-using kxhost::Ref;
-using kxtest::ProgressRecorder;
 
 namespace {
 
@@ -221,17 +221,10 @@ Image ReferencePolar(const Image& src, bool rectangularToPolar, bool flip, uint3
 // the horizontal code, the column phase at the vertical code and runs on
 // across the unpainted rows. `out` holds the destination's bytes before.
 Image ReferenceInterlace(const Image& src, Image out, int h, int v, uint32_t backColor, const Image* mask) {
-    const uint8_t back[3] = {static_cast<uint8_t>(backColor), static_cast<uint8_t>(backColor >> 8),
-                             static_cast<uint8_t>(backColor >> 16)};
     auto paint = [&](int x, int y) {
-        uint8_t* o = out.at(x, y);
-        const uint8_t* m = mask ? mask->at(x, y) : nullptr;
-        for (int k = 0; k < 3; ++k) {
-            if (!m || (m[0] == 0 && m[1] == 0 && m[2] == 0))
-                o[k] = back[k];
-            else
-                o[k] = static_cast<uint8_t>(((255 - m[k]) * back[k] + m[k] * src.at(x, y)[k]) >> 8);
-        }
+        const uint32_t colour =
+            mask ? kxtest::MaskMix(backColor, LoadPixel(src.at(x, y)), LoadPixel(mask->at(x, y))) : backColor;
+        std::memcpy(out.at(x, y), &colour, 3);
     };
     int rowPhase = h, colPhase = v;
     for (int y = 0; y < src.h; ++y) {

@@ -6,19 +6,12 @@
 #include <ctime>
 
 #include "common/module_effect.h"
+#include "common/pixel_words.h"
 #include "common/row_runner.h"
 #include "diffuse_kernels.h"
 #include "polar_interlace_kernels.h"
 
 namespace {
-
-// The back colour pixel of a Xojo colour: blue, green, red, then 0.
-void BackPixel(RBColor color, uint8_t pixel[4]) {
-    pixel[BLUE_PIX] = static_cast<uint8_t>(color);
-    pixel[GREEN_PIX] = static_cast<uint8_t>(color >> 8);
-    pixel[RED_PIX] = static_cast<uint8_t>(color >> 16);
-    pixel[ALPHA_PIX] = 0;
-}
 
 constexpr int32_t kDiffuseProgressRows = 20;
 constexpr int32_t kPolarRunHint = 4;
@@ -49,7 +42,7 @@ REALobject InterlaceRun(REALobject self, REALobject source, RBInteger horizontal
     InterlaceContext context{};
     context.horizontal = static_cast<int32_t>(horizontal);
     context.vertical = static_cast<int32_t>(vertical);
-    BackPixel(backColor, context.backPixel);
+    StorePixel(context.backPixel, backColor & kRGBBits);  // blue, green, red, then 0
     REALobject result = run(filter, &context.header, InterlacePart, InterlaceMaskPart, source, mask, kInterlaceRunHint);
     if (inPlace || !result || InterlaceDataOf(self)->IgnoreAlpha) return result;
     if (REALobject sourceMask = GetPictureMask(source, false)) {
@@ -117,8 +110,11 @@ REALobject PolarApplyEffect(REALobject self, REALobject src, RBBoolean rectangul
     PolarCoordinatesContext context{};
     context.flipMapping = flipMapping;
     context.rectangularToPolar = rectangularToPolar;
-    BackPixel(backColor, context.backPixel);
-    return filter->RunFilterNew(filter, &context.header, PolarCoordinatesPart, nullptr, src, nullptr, kPolarRunHint);
+    StorePixel(context.backPixel, backColor & kRGBBits);  // blue, green, red, then 0
+    REALobject result =
+        filter->RunFilterNew(filter, &context.header, PolarCoordinatesPart, nullptr, src, nullptr, kPolarRunHint);
+    FreePolarColumns(context);
+    return result;
 }
 
 REALobject PolarIEffectApply(REALobject self, REALobject source) {

@@ -2,7 +2,8 @@
 // fourth byte); only blue, green and red are written.
 #include <emmintrin.h>
 
-#include "common/picture_access.h"
+#include <cstring>
+
 #include "common/pixel_words.h"
 #include "polar_interlace_kernels.h"
 
@@ -29,21 +30,10 @@ inline int PaintedColumnParity(int32_t horizontal, int32_t vertical, int32_t r, 
     return (vertical == INTERLACE_ODD ? 0 : 1) ^ startParity;
 }
 
-// ((255 - m) * back + m * source) >> 8 per colour byte; back itself where the
-// mask pixel is black.
-inline uint32_t MaskBlend(uint32_t back, uint32_t source, uint32_t mask) {
-    if ((mask & kRGBBits) == 0) return back;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t m = (mask >> shift) & 255, b = (back >> shift) & 255, s = (source >> shift) & 255;
-        out |= (((255 - m) * b + m * s) >> 8) << shift;
-    }
-    return out;
-}
-
-// The same for four pixels at once; 16-bit lanes hold the sums (at most
+// ((255 - m) * back + m * source) >> 8 per colour byte of four pixels, back
+// itself where the mask pixel is black; 16-bit lanes hold the sums (at most
 // 255 * 255).
-inline __m128i MaskBlend4(__m128i back, __m128i source, __m128i mask) {
+inline __m128i MaskBlend(__m128i back, __m128i source, __m128i mask) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     auto half = [&](__m128i b, __m128i s, __m128i m) {
@@ -71,24 +61,27 @@ void InterlaceRow(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int32_t
                             : paintedParity == 0 ? _mm_set_epi32(0, -1, 0, -1)
                             : paintedParity == 1 ? _mm_set_epi32(-1, 0, -1, 0)
                                                  : _mm_setzero_si128();
-    int32_t x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * x));
+    // Four pixels of s (and m) into d, whose fourth bytes stay.
+    auto four = [&](const uint8_t* s, uint8_t* d, const uint8_t* m) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         __m128i paint = backs;
-        if constexpr (kMasked)
-            paint = MaskBlend4(backs, s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + 4 * x)));
-        const __m128i colour = _mm_or_si128(_mm_and_si128(painted, paint), _mm_andnot_si128(painted, s));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x),
-                         _mm_or_si128(_mm_and_si128(rgb, colour), _mm_andnot_si128(rgb, d)));
-    }
-    for (; x < width; ++x) {
-        const uint32_t s = LoadPixel(src + 4 * x), d = LoadPixel(dst + 4 * x);
-        uint32_t colour = s;
-        if (paintedParity == 2 || (x & 1) == paintedParity)
-            colour = kMasked ? MaskBlend(back, s, LoadPixel(mask + 4 * x)) : back;
-        StorePixel(dst + 4 * x, (d & ~kRGBBits) | (colour & kRGBBits));
-    }
+        if constexpr (kMasked) paint = MaskBlend(backs, sv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+        const __m128i colour = _mm_or_si128(_mm_and_si128(painted, paint), _mm_andnot_si128(painted, sv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_or_si128(_mm_and_si128(rgb, colour), _mm_andnot_si128(rgb, dv)));
+    };
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) four(src + 4 * x, dst + 4 * x, kMasked ? mask + 4 * x : nullptr);
+    if (x == width) return;
+    // The last one to three pixels through the same steps, in copies.
+    const size_t bytes = 4 * static_cast<size_t>(width - x);
+    uint8_t s[16] = {}, d[16] = {}, m[16] = {};
+    std::memcpy(s, src + 4 * x, bytes);
+    std::memcpy(d, dst + 4 * x, bytes);
+    if constexpr (kMasked) std::memcpy(m, mask + 4 * x, bytes);
+    four(s, d, m);
+    std::memcpy(dst + 4 * x, d, bytes);
 }
 
 template <bool kMasked>

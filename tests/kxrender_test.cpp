@@ -670,8 +670,7 @@ TEST(TextureRenderer, RowPartsGiveTheSameBytesForAnySplit) {
                     context.header = HeaderOver(src, dst, masked ? &mask : nullptr);
                     context.texturer = c.texturer;
                     context.useTextureColor = useColor;
-                    context.colorPixel[RED_PIX] = 0x10, context.colorPixel[GREEN_PIX] = 0xE0;
-                    context.colorPixel[BLUE_PIX] = 0x70;
+                    StorePixel(context.colorPixel, mix.color);
                     RunSplit(masked ? RenderTextureMaskPart : RenderTexturePart, &context.header, split);
                     EXPECT_EQ(context.header.rowsDone, src.h);
                     EXPECT_EQ(FirstDifference(dst, want), "")
@@ -896,9 +895,7 @@ TEST(CrystallizeEffect, ResultIsTheSameForAnySplit) {
             data.Type = k.type;
             data.EdgeWidth = k.edgeWidth;
             data.HideEdges = k.hideEdges;
-            data.edgePixel[RED_PIX] = static_cast<uint8_t>(k.edgeColor >> 16);
-            data.edgePixel[GREEN_PIX] = static_cast<uint8_t>(k.edgeColor >> 8);
-            data.edgePixel[BLUE_PIX] = static_cast<uint8_t>(k.edgeColor);
+            StorePixel(data.edgePixel, k.edgeColor);
             static const ShapeProc procs[] = {TriangleProc, SquareProc, HexagonProc, OctagonProc};
             data.shapeProc = procs[k.type - 1];
             data.pointsPerCell = ReferencePointsPerCell(k.type);

@@ -1,13 +1,12 @@
 // Kernels of CrystallizeEffect: the shape procedures, the nearest-point
 // search and the two row workers. They check nothing and never touch the host.
-#include "crystallize_kernels.h"
-
 #include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "common/module_effect.h"
 #include "common/picture_access.h"
 #include "common/pixel_words.h"
 #include "perlin_noise.h"
@@ -44,28 +43,55 @@ void OctagonProc(float* x, float* y, float* weight, int32_t, int32_t, int32_t in
     }
 }
 
-CrystallizePlan::CrystallizePlan(const CrystallizeParams& params)
-    : header(params.header), effect(*params.effectData), noise(params.noise) {
-    t1 = params.transform[0];
-    t2 = params.transform[1];
-    t3 = params.transform[2];
-    t4 = params.transform[3];
-    size = effect.Size;
-    rowScale = params.aspect * effect.Size;
-    power = params.power;
-    pointsPerCell = effect.pointsPerCell < 0 ? 0 : effect.pointsPerCell > 2 ? 2 : effect.pointsPerCell;
-    // The shape procedures place a cell's points by the parity of its
-    // coordinates alone, so four representative cells give every layout.
-    for (int parity = 0; parity < 4; ++parity) {
-        float weight = 1.0f;
-        for (int32_t i = 0; i < pointsPerCell; ++i) {
-            effect.shapeProc(&shapeX[parity][i], &shapeY[parity][i], &weight, parity & 1, parity >> 1, i);
-            shapeWeight[parity][i] = weight;
+namespace {
+
+// One feature point found by the search: its position in feature space and
+// its distance from the sample.
+struct CrystallizePoint {
+    float x;
+    float y;
+    float distance;
+};
+
+// The layout of a cell's points: (cell x odd) + 2 (cell y odd).
+inline int CellParity(int32_t cellX, int32_t cellY) { return (cellX & 1) | (cellY & 1) << 1; }
+
+// What a worker reads from the work record, worked out once per worker.
+struct CrystallizePlan {
+    explicit CrystallizePlan(const CrystallizeParams& params)
+        : header(params.header), effect(*params.effectData), noise(params.noise) {
+        t1 = params.transform[0];
+        t2 = params.transform[1];
+        t3 = params.transform[2];
+        t4 = params.transform[3];
+        size = effect.Size;
+        rowScale = params.aspect * effect.Size;
+        power = params.power;
+        pointsPerCell = effect.pointsPerCell < 0 ? 0 : effect.pointsPerCell > 2 ? 2 : effect.pointsPerCell;
+        // The shape procedures place a cell's points by the parity of its
+        // coordinates alone, so four representative cells give every layout.
+        for (int parity = 0; parity < 4; ++parity) {
+            float weight = 1.0f;
+            for (int32_t i = 0; i < pointsPerCell; ++i) {
+                effect.shapeProc(&shapeX[parity][i], &shapeY[parity][i], &weight, parity & 1, parity >> 1, i);
+                shapeWeight[parity][i] = weight;
+            }
         }
     }
-}
 
-namespace {
+    const MPFilterContext& header;  // the run's own: other workers count rowsDone there
+    CrystallizeEffectData effect;
+    const PerlinNoise* noise;
+    float t1, t2, t3, t4;
+    float size;
+    float rowScale;  // aspect x Size
+    float power;
+    int32_t pointsPerCell;  // 0 to 2
+    // Points and weights of each shape layout, by CellParity.
+    float shapeX[4][2] = {};
+    float shapeY[4][2] = {};
+    float shapeWeight[4][2] = {};
+};
 
 // Cell numbers stay within +-2^30, far beyond any picture, so that the
 // neighbours' numbers never overflow.
@@ -123,7 +149,7 @@ class MovedPointCache {
     }
 
     CellPoints Get(int32_t cellX, int32_t cellY) {
-        const int parity = (cellX & 1) | (cellY & 1) << 1;
+        const int parity = CellParity(cellX, cellY);
         Entry& e = entries_[(static_cast<uint32_t>(cellX) & columnMask_) +
                             (columnMask_ + 1) * (static_cast<uint32_t>(cellY) & 3u)];
         if (e.cellX != cellX || e.cellY != cellY) Fill(e, cellX, cellY, parity);
@@ -165,7 +191,7 @@ class PlacedPoints {
  public:
     explicit PlacedPoints(const CrystallizePlan& plan) : plan_(plan) {}
     CellPoints Get(int32_t cellX, int32_t cellY) const {
-        const int parity = (cellX & 1) | (cellY & 1) << 1;
+        const int parity = CellParity(cellX, cellY);
         return {plan_.shapeX[parity], plan_.shapeY[parity], plan_.shapeWeight[parity]};
     }
 
@@ -269,7 +295,6 @@ class FeatureGrid {
         for (int32_t x = 0; x < plan.header.width; ++x)
             columnX_[x] = (plan.t1 * static_cast<float>(x) + plan.t2 * 0.0f) / plan.size + 1000.0f;
     }
-    bool Separable() const { return !columnX_.empty() && plan_.t3 == 0.0f; }
     void StartRow(int32_t y) {
         yf_ = static_cast<float>(y);
         rowY_ = (plan_.t3 * 0.0f + plan_.t4 * yf_) / plan_.rowScale + 1000.0f;
@@ -386,7 +411,7 @@ class SharedSearch {
     CrystallizePoint Position(PointOrigin origin, float distance, int32_t cx) const {
         if (origin.index < 0) return CrystallizePoint{0.0f, 0.0f, distance};
         const int32_t cellX = cx + origin.dx, cellY = cellY_ + origin.dy;
-        const int parity = (cellX & 1) | (cellY & 1) << 1;
+        const int parity = CellParity(cellX, cellY);
         return CrystallizePoint{plan_.shapeX[parity][origin.index] + static_cast<float>(cellX),
                                 plan_.shapeY[parity][origin.index] + static_cast<float>(cellY), distance};
     }
@@ -463,15 +488,11 @@ void CrystallizeRows(const CrystallizePlan& plan, Search& search, const MPParamB
                 const __m128i other = PixelInts(h.srcPixels + static_cast<intptr_t>(cy2) * h.srcRowBytes + cx2 * bpp);
                 base = Toward(other, cell, _mm_set1_ps(0.5f));
             }
-            const __m128i E = Toward(base, cell, _mm_set1_ps(s));
-            if (m && (m[RED_PIX] | m[GREEN_PIX] | m[BLUE_PIX]) != 0) {
-                alignas(16) int32_t e32[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(e32), E);
-                for (int c : kColorChannels) d[c] = static_cast<uint8_t>((P[c] * m[c] + (255 - m[c]) * e32[c]) >> 8);
-            } else {
-                StoreColorBytes(d, E);
+            StoreColorBytes(d, Toward(base, cell, _mm_set1_ps(s)));
+            if (m) {
+                BlendThroughMask(d, P, m);
+                m += mbpp;
             }
-            if (m) m += mbpp;
         }
         CountRowDone(block.context->rowsDone);
     }
@@ -483,7 +504,7 @@ void RunWithPoints(const CrystallizePlan& plan, const MPParamBlock& block, bool 
         MovedPointCache points(plan, plan.header.width);
         DirectSearch<kPower, kCount, MovedPointCache> search(plan, points);
         CrystallizeRows(plan, search, block, masked);
-    } else if (FeatureGrid(plan).Separable()) {
+    } else if (plan.t2 == 0.0f && plan.t3 == 0.0f) {
         SharedSearch<kPower, kCount> search(plan);
         CrystallizeRows(plan, search, block, masked);
     } else {
@@ -499,11 +520,9 @@ int32_t RunCrystallize(MPParamBlock* block, bool masked) {
         RunWithPoints<Power::Two, 1>(plan, *block, masked);
     else if (plan.power == 2.0f && plan.pointsPerCell == 2)
         RunWithPoints<Power::Two, 2>(plan, *block, masked);
-    else if (plan.power == 2.0f)
-        RunWithPoints<Power::Two, kAnyCount>(plan, *block, masked);
     else if (plan.power == 1.0f)
         RunWithPoints<Power::One, kAnyCount>(plan, *block, masked);
-    else
+    else  // other powers, and cells without points, where no distance is taken
         RunWithPoints<Power::Other, kAnyCount>(plan, *block, masked);
     return 0;
 }

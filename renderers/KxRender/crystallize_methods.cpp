@@ -1,6 +1,7 @@
 // CrystallizeEffect: Apply, the accessors, the class constructor and
 // destructor.
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "perlin_noise.h"
 #include "render_methods.h"
 
@@ -19,6 +20,13 @@ struct Shape {
 
 // By Type, from TRIANGLE (1) to BIGANDSMALL (4).
 constexpr Shape kShapes[4] = {{TriangleProc, 2}, {SquareProc, 1}, {HexagonProc, 1}, {OctagonProc, 2}};
+
+// Type and the shape procedure and point count that go with it.
+void UseShape(CrystallizeEffectData* data, RBInteger type) {
+    data->Type = type;
+    data->shapeProc = kShapes[type - 1].proc;
+    data->pointsPerCell = kShapes[type - 1].pointsPerCell;
+}
 
 }  // namespace
 
@@ -61,22 +69,13 @@ REALobject IEffectApply(REALobject self, REALobject source) {
 
 void SetType(REALobject self, RBInteger, RBInteger value) {
     if (value < TRIANGLE || value > BIGANDSMALL) return;
-    CrystallizeEffectData* data = EffectData(self);
-    data->Type = value;
-    data->shapeProc = kShapes[value - 1].proc;
-    data->pointsPerCell = kShapes[value - 1].pointsPerCell;
+    UseShape(EffectData(self), value);
 }
 
-RBColor GetEdgeColor(REALobject self, RBInteger) {
-    const uint8_t* p = EffectData(self)->edgePixel;
-    return static_cast<RBColor>(p[RED_PIX]) << 16 | static_cast<RBColor>(p[GREEN_PIX]) << 8 | p[BLUE_PIX];
-}
+RBColor GetEdgeColor(REALobject self, RBInteger) { return LoadPixel(EffectData(self)->edgePixel) & kRGBBits; }
 
 void SetEdgeColor(REALobject self, RBInteger, RBColor color) {
-    uint8_t* p = EffectData(self)->edgePixel;
-    p[RED_PIX] = static_cast<uint8_t>(color >> 16);
-    p[GREEN_PIX] = static_cast<uint8_t>(color >> 8);
-    p[BLUE_PIX] = static_cast<uint8_t>(color);
+    StorePixel(EffectData(self)->edgePixel, color & kRGBBits);
 }
 
 void CrystallizeConstructor(REALobject self) {
@@ -84,9 +83,7 @@ void CrystallizeConstructor(REALobject self) {
     *data = CrystallizeEffectData{};
     data->Size = 16.0f;
     data->Disorder = 0.0f;
-    data->Type = HEXAGON;
-    data->shapeProc = HexagonProc;
-    data->pointsPerCell = 1;
+    UseShape(data, HEXAGON);
     data->EdgeWidth = 0.4f;
 }
 

@@ -79,7 +79,7 @@ struct CrystallizeEffectData {
     float EdgeWidth;
     RBBoolean HideEdges;   // edges towards the two cells' midpoint colour
     REALobject Mask;       // a held reference, or nil
-    uint8_t edgePixel[4];  // EdgeColor as one pixel; the fourth byte unused
+    uint8_t edgePixel[4];  // EdgeColor as one pixel; the fourth byte 0, never read
     ShapeProc shapeProc;   // the shape procedure of Type
     int32_t pointsPerCell;
 };

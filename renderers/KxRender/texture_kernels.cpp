@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/module_effect.h"
 #include "common/picture_access.h"
 #include "render_methods.h"
 
@@ -45,30 +46,23 @@ void MixTexture(const TexturerTables& tables, const TextureRow& r, int32_t x0, i
     const uint8_t* s = r.source + x0 * bpp;
     uint8_t* d = r.destination + x0 * bpp;
     const uint8_t* m = r.mask ? r.mask + x0 * mbpp : nullptr;
-    float color[3] = {};
+    float color[4] = {};  // by byte offset, as the pixels
     if (r.colorPixel)
-        for (int k = 0; k < 3; ++k) color[k] = r.colorPixel[kColorChannels[k]];
+        for (int c : kColorChannels) color[c] = r.colorPixel[c];
+    const bool useColor = r.colorPixel != nullptr;
     for (int32_t i = 0; i < count; ++i, s += bpp, d += bpp) {
-        uint8_t e[3];
-        if (r.colorPixel) {
-            const float rest = 1.0f - t[i];
-            for (int k = 0; k < 3; ++k)
-                e[k] = TextureByte(color[k] * t[i] + static_cast<float>(s[kColorChannels[k]]) * rest);
+        const float ti = t[i];
+        if (useColor) {
+            const float rest = 1.0f - ti;
+            for (int c : kColorChannels) d[c] = TextureByte(color[c] * ti + static_cast<float>(s[c]) * rest);
         } else {
-            for (int k = 0; k < 3; ++k) {
-                const uint8_t v = s[kColorChannels[k]];
-                e[k] = TextureByte(tables.scaledTexture[v] * t[i] + tables.scaledOriginal[v]);
-            }
+            for (int c : kColorChannels)
+                d[c] = TextureByte(tables.scaledTexture[s[c]] * ti + tables.scaledOriginal[s[c]]);
         }
-        if (m && (m[RED_PIX] | m[GREEN_PIX] | m[BLUE_PIX]) != 0) {
-            for (int k = 0; k < 3; ++k) {
-                const int c = kColorChannels[k], mc = m[c];
-                d[c] = static_cast<uint8_t>(((255 - mc) * e[k] + mc * s[c]) >> 8);
-            }
-        } else {
-            for (int k = 0; k < 3; ++k) d[kColorChannels[k]] = e[k];
+        if (m) {
+            BlendThroughMask(d, s, m);
+            m += mbpp;
         }
-        if (m) m += mbpp;
     }
 }
 

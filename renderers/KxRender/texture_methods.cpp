@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "render_methods.h"
 #include "texture_kernels.h"
 
@@ -41,12 +42,7 @@ REALobject RenderTexture(REALobject self, REALobject source, REALobject mask, Ba
         return nullptr;
     }
     TextureContext context{};
-    if (data->UseTextureColor) {
-        context.colorPixel[ALPHA_PIX] = 0;
-        context.colorPixel[RED_PIX] = static_cast<uint8_t>(data->TextureColor >> 16);
-        context.colorPixel[GREEN_PIX] = static_cast<uint8_t>(data->TextureColor >> 8);
-        context.colorPixel[BLUE_PIX] = static_cast<uint8_t>(data->TextureColor);
-    }
+    if (data->UseTextureColor) StorePixel(context.colorPixel, data->TextureColor & kRGBBits);
     KBitmap src;
     if (!LockKPixels(source, &src)) {
         filter->FilterError = kFilterErrorPicture;

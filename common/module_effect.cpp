@@ -34,14 +34,26 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
     }
     if (KWidth(call.result) != width || KHeight(call.result) != height) return fail();
     if (mask) {
-        if (!LockKPixels(mask, &call.mask)) return fail();
-        if (KWidth(call.mask) < width || KHeight(call.mask) < height || !KHasFourBytePixels(call.mask)) {
-            UnlockKPixels(&call.mask);
-            return fail();
-        }
+        if (!LockCoveringPicture(mask, width, height, &call.mask)) return fail();
         call.maskLocked = true;
     }
     return true;
+}
+
+EffectPlanes PlanesOf(const ModuleEffectCall& call) {
+    EffectPlanes p{};
+    p.src = call.source.pixels;
+    p.srcRowBytes = KRowBytes(call.source);
+    p.dst = call.result.pixels;
+    p.dstRowBytes = KRowBytes(call.result);
+    if (call.maskLocked) {
+        // cairo keeps 24-bit masks in 4 bytes a pixel too.
+        p.mask = call.mask.pixels;
+        p.maskRowBytes = KRowBytes(call.mask);
+    }
+    p.width = KWidth(call.source);
+    p.height = KHeight(call.source);
+    return p;
 }
 
 REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total) {

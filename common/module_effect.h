@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "effect_planes.h"
 #include "picture_access.h"
 
 struct ModuleEffectCall {
@@ -39,16 +40,9 @@ struct ModuleEffectFrame {
 bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, REALobject progress,
                        const ModuleEffectFrame& frame);
 
+// The call's source, result and mask (nil when none is in use).
+EffectPlanes PlanesOf(const ModuleEffectCall& call);
+
 // Releases the mask and the source and finishes the result with the last
 // progress call (total, total), in the frame's order; returns the result.
 REALobject FinishModuleEffect(ModuleEffectCall& call, int32_t total);
-
-// Mask blend of the wave family: a black mask pixel keeps the effect colour;
-// otherwise each of red, green, blue becomes (m * s + (255 - m) * e) >> 8.
-inline void BlendThroughMask(uint8_t* out, const uint8_t* src, const uint8_t* maskPixel) {
-    if ((maskPixel[RED_PIX] | maskPixel[GREEN_PIX] | maskPixel[BLUE_PIX]) == 0) return;
-    for (int c : {RED_PIX, GREEN_PIX, BLUE_PIX}) {
-        unsigned m = maskPixel[c];
-        out[c] = static_cast<uint8_t>((m * src[c] + (255 - m) * out[c]) >> 8);
-    }
-}

@@ -110,6 +110,22 @@ void SetPictureMask(REALobject picture, REALobject mask) {
     if (setMask) reinterpret_cast<void (*)(REALobject, REALobject)>(setMask)(picture, mask);
 }
 
+void CopyPictureMask(REALobject source, REALobject result) {
+    if (REALobject mask = GetPictureMask(source, false)) {
+        SetPictureMask(result, mask);
+        ReleaseObject(mask);
+    }
+}
+
+bool LockCoveringPicture(REALobject picture, int32_t width, int32_t height, KBitmap* bitmap) {
+    if (!picture || !LockKPixels(picture, bitmap)) return false;
+    if (KWidth(*bitmap) < width || KHeight(*bitmap) < height || !KHasFourBytePixels(*bitmap)) {
+        UnlockKPixels(bitmap);
+        return false;
+    }
+    return true;
+}
+
 ProgressProc GetProgressProc(REALobject progress) {
     if (!progress) return nullptr;
     return reinterpret_cast<ProgressProc>(

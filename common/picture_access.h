@@ -64,6 +64,19 @@ inline void ReleaseObject(REALobject o) {
     if (o && KUnlockObject) KUnlockObject(o);
 }
 
+// Makes `slot` hold a reference on `next` (nil is fine) in place of what it
+// held. The new reference is taken before the old one is dropped, so that
+// assigning the object already held cannot free it.
+inline void HoldObject(REALobject& slot, REALobject next) {
+    if (next && KLockObject) KLockObject(next);
+    REALobject previous = slot;
+    slot = next;
+    ReleaseObject(previous);
+}
+
+// Gives `result` the mask of `source`, when it has one.
+void CopyPictureMask(REALobject source, REALobject result);
+
 // A new instance of the class `ref` caches (looked up by `className` while
 // nil), with its constructor bound by `declaration` into `constructor` on
 // first use and given in *bound; the caller calls that constructor next
@@ -82,3 +95,8 @@ inline bool KHasFourBytePixels(const KBitmap& b) {
     cairo_format_t format = cairo_image_surface_get_format(b.cairoSurface);
     return (KDepth(b) == 24 || KDepth(b) == 32) && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
 }
+
+// Locks a picture read beside a source of width x height (a mask, a
+// background): it must be at least that large and 24 or 32 bits deep. False,
+// with nothing left locked, for nil or any other picture.
+bool LockCoveringPicture(REALobject picture, int32_t width, int32_t height, KBitmap* bitmap);

@@ -35,8 +35,8 @@ Ref CallTwirl(Host& h, REALobject src, double angle, REALobject mask = nullptr, 
     return Ref(h, h.CallModule("TwirlModule", kTwirl, src, angle, mask, progress));
 }
 
-int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
-int Height(Host& h, REALobject pic) { return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic)); }
+using kxtest::Height;
+using kxtest::Width;
 
 // The twirl of pixel (x, y), through the mask word when one is given.
 uint32_t TwirlOracle(Host& h, REALobject src, int x, int y, double angle, const uint32_t* mask) {

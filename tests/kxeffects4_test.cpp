@@ -43,7 +43,7 @@ std::unique_ptr<Host> Effects4Host(double version = 2019.0) {
     return kxtest::MakeHost({"MPImageFilter", "KxLGInterfaces", "KxStreamInterfaces", "KxEffects4"}, version);
 }
 
-MPImageFilterData* Filter(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter"); }
+using kxtest::Filter;
 
 Image Filled(int w, int h, uint32_t word) {
     Image img(w, h);

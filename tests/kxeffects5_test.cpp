@@ -33,8 +33,8 @@ F Export(Host& h, const char* name) {
     return reinterpret_cast<F>(f);
 }
 
-int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
-int Height(Host& h, REALobject pic) { return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic)); }
+using kxtest::Height;
+using kxtest::Width;
 
 struct Barrel {
     double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

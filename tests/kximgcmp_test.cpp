@@ -30,7 +30,7 @@ std::unique_ptr<Host> CompareHost(double version = 2019.0) {
     return kxtest::MakeHost({"MPImageFilter", "KxImgCmp"}, version);
 }
 
-MPImageFilterData* Filter(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter"); }
+using kxtest::Filter;
 
 // Pixel words, row by row: blue in the low byte, then green, red, fourth byte.
 struct Image {

@@ -31,8 +31,8 @@ std::unique_ptr<Host> CurlHost(double version = 2019.0) {
     return kxtest::MakeHost({"KxStreamInterfaces", "Brisca128", "KxPageCurl"}, version);
 }
 
-int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
-int Height(Host& h, REALobject pic) { return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic)); }
+using kxtest::Height;
+using kxtest::Width;
 
 // Every pixel as a word, row after row.
 std::vector<uint32_t> Words(Host& h, REALobject pic) {

@@ -59,9 +59,7 @@ uint32_t BlankWord(Host& h) {
     return PixelWord(h, blank, 0, 0);
 }
 
-intptr_t& FilterError(Host& h, REALobject effect) {
-    return h.DataAs<MPImageFilterData>(effect, "MPImageFilter")->FilterError;
-}
+intptr_t& FilterError(Host& h, REALobject effect) { return kxtest::Filter(h, effect)->FilterError; }
 
 // Apply on a new effect; the result's size into *w and *ht.
 Ref ApplyWithNewEffect(Host& h, REALobject src, REALobject poly, int* w, int* ht) {

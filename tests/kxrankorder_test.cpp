@@ -521,7 +521,7 @@ TEST(RankOrderKernels, AnySplitOfRowsGivesTheReference) {
     for (bool masked : {false, true})
         for (const auto& split : splits) {
             Plane s = planeOf(src, 8), m = planeOf(mask, 4);
-            auto run = [&](FilterPlanes& job, auto kernel) {
+            auto run = [&](EffectPlanes& job, auto kernel) {
                 Plane d = planeOf(init, 20);
                 job.src = s.bytes.data(), job.srcRowBytes = s.rowBytes;
                 job.dst = d.bytes.data(), job.dstRowBytes = d.rowBytes;

@@ -47,7 +47,7 @@ std::unique_ptr<Host> RenderHost(double version = 2019.0) {
     return kxtest::MakeHost({"MPImageFilter", "KxLGInterfaces", "KxRender"}, version);
 }
 
-intptr_t& FilterError(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter")->FilterError; }
+intptr_t& FilterError(Host& h, REALobject o) { return kxtest::Filter(h, o)->FilterError; }
 
 // Black, white, the excluded (255, 255, 1), the blending (255, 255, 0), blue
 // only, and arbitrary pixels.

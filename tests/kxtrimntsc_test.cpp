@@ -31,7 +31,7 @@ std::unique_ptr<Host> TrimHost(double version = 2019.0) {
     return kxtest::MakeHost({"MPImageFilter", "KxLGInterfaces", "Brisca128", "KxTrimNTSC"}, version);
 }
 
-MPImageFilterData* Filter(Host& h, REALobject o) { return h.DataAs<MPImageFilterData>(o, "MPImageFilter"); }
+using kxtest::Filter;
 
 // A picture of one colour (all four bytes given) with a rectangle of another.
 Ref Filled(Host& h, int w, int h_, uint32_t fill) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/mp_image_filter.h"
 #include "host/host.h"
 #include "host/picture.h"
 
@@ -59,6 +60,18 @@ inline REALobject NoisePicture(kxhost::Host& h, int w, int ht, uint32_t seed, in
             SetPixelWord(h, pic, x, y, v);
         }
     return pic;
+}
+
+inline int Width(kxhost::Host& h, REALobject pic) {
+    return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic));
+}
+inline int Height(kxhost::Host& h, REALobject pic) {
+    return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic));
+}
+
+// The image-filter base class's slots of a class-style effect object.
+inline MPImageFilterData* Filter(kxhost::Host& h, REALobject effect) {
+    return h.DataAs<MPImageFilterData>(effect, "MPImageFilter");
 }
 
 // A picture with every pixel word `v`.

@@ -28,8 +28,8 @@ std::unique_ptr<Host> WaveHost(double version = 2019.0) {
     return kxtest::MakeHost({"KxStreamInterfaces", "KxWaveEffects"}, version);
 }
 
-int Width(Host& h, REALobject pic) { return cairo_image_surface_get_width(kxhost::PictureSurface(h, pic)); }
-int Height(Host& h, REALobject pic) { return cairo_image_surface_get_height(kxhost::PictureSurface(h, pic)); }
+using kxtest::Height;
+using kxtest::Width;
 
 // Random pixels; with `blackWhite`, a share of pure black and pure white ones
 // (the two mask values with their own rule).

@@ -13,15 +13,8 @@ constexpr int32_t kProgressRows = 20;
 constexpr ModuleEffectFrame kDistortFrame{.accepts24 = true, .sourceReleasedFirst = true};
 
 DistortFrame FrameOf(const ModuleEffectCall& call) {
-    DistortFrame f{};
-    f.src = PlaneOf(call.source);
-    f.dst = call.result.pixels;
-    f.dstRowBytes = KRowBytes(call.result);
-    if (call.maskLocked) {
-        f.mask = call.mask.pixels;
-        f.maskRowBytes = KRowBytes(call.mask);
-    }
-    return f;
+    const EffectPlanes p = PlanesOf(call);
+    return {{p.src, p.srcRowBytes, p.width, p.height}, p.dst, p.dstRowBytes, p.mask, p.maskRowBytes};
 }
 
 // The frame of both effects: plan the call, run the rows reporting every 20,

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/module_effect.h"
+#include "common/pixel_words.h"
 #include "distort_kernels.h"
 
 namespace {
@@ -22,9 +22,6 @@ inline int32_t PhaseIndex(double phase) {
     if (m < 0.0) m += 360.0;
     return static_cast<int32_t>(m);
 }
-
-// (a + b) >> 1 in each of blue, green and red; the fourth byte 0.
-inline uint32_t HalfSum(uint32_t a, uint32_t b) { return (a & b & 0xFFFFFFu) + (((a ^ b) & 0xFEFEFEu) >> 1); }
 
 }  // namespace
 
@@ -99,7 +96,7 @@ void SurfaceWaveCode(const SurfaceWavePlan& plan, int32_t first, int32_t end) {
                     StorePixel(out + 4 * x, kept | (here & 0xFFFFFFu));
                     continue;
                 }
-                StorePixel(out + 4 * x, kept | HalfSum(here, LoadPixel(f.src.pixels + offsets[i])));
+                StorePixel(out + 4 * x, kept | (ByteMeans(here, LoadPixel(f.src.pixels + offsets[i])) & kRGBBits));
                 if (mask) BlendThroughMask(out + 4 * x, src + 4 * x, mask + 4 * x);
             }
         }

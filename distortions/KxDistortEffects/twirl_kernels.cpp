@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/module_effect.h"
+#include "common/pixel_words.h"
 #include "distort_kernels.h"
 
 namespace {

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The per-byte mean (a + b) >> 1 of every byte of two words.
-inline uint32_t ByteMeans(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1); }
-
 // A draw scaled into [0, 1) and spread over the window: an offset in
 // 0 ... 2 * radius, formed as (draw * 2^-31) * window and truncated.
 inline int64_t Offset(int32_t draw, double window) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/effect_planes.h"
+
 // The sequence rand() yields after srand(seed), drawn from a private state of
 // the same generator, so that no other user of rand sees or shifts the draws
 // and no lock is taken per draw. The C library's reentrant entries seed it
@@ -36,15 +38,8 @@ class DiffuseRandom {
     int next_ = kEnd;
 };
 
-struct DiffusePlan {
-    const uint8_t* src;
-    intptr_t srcRowBytes;
-    uint8_t* dst;  // the result, diffused in place
-    intptr_t dstRowBytes;
-    const uint8_t* mask;  // nil: every pixel is eligible
-    intptr_t maskRowBytes;
-    int32_t width;
-    int32_t height;
+// The result is diffused in place; without a mask every pixel is eligible.
+struct DiffusePlan : EffectPlanes {
     int32_t radius;  // at least 1
     bool blur;       // average with the target instead of swapping
 };

@@ -45,10 +45,7 @@ REALobject InterlaceRun(REALobject self, REALobject source, RBInteger horizontal
     StorePixel(context.backPixel, backColor & kRGBBits);  // blue, green, red, then 0
     REALobject result = run(filter, &context.header, InterlacePart, InterlaceMaskPart, source, mask, kInterlaceRunHint);
     if (inPlace || !result || InterlaceDataOf(self)->IgnoreAlpha) return result;
-    if (REALobject sourceMask = GetPictureMask(source, false)) {
-        SetPictureMask(result, sourceMask);
-        ReleaseObject(sourceMask);
-    }
+    CopyPictureMask(source, result);
     return result;
 }
 
@@ -63,19 +60,7 @@ REALobject Diffuse(REALobject src, RBInteger radius, RBBoolean blur, REALobject 
                            ModuleEffectFrame{.resultDepth = 32, .accepts24 = true, .sourceReleasedFirst = true}))
         return nullptr;
     const int32_t width = KWidth(call.source), height = KHeight(call.source);
-    DiffusePlan plan{};
-    plan.src = call.source.pixels;
-    plan.srcRowBytes = KRowBytes(call.source);
-    plan.dst = call.result.pixels;
-    plan.dstRowBytes = KRowBytes(call.result);
-    if (call.maskLocked) {
-        plan.mask = call.mask.pixels;
-        plan.maskRowBytes = KRowBytes(call.mask);
-    }
-    plan.width = width;
-    plan.height = height;
-    plan.radius = r;
-    plan.blur = blur;
+    const DiffusePlan plan{PlanesOf(call), r, static_cast<bool>(blur)};
 
     // The copy has no order; the pass is one raster walk, since each pixel
     // may read what earlier ones moved.

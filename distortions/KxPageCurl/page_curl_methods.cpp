@@ -16,15 +16,6 @@ namespace {
 
 PageCurlParamsData* Data(REALobject self) { return ClassData<PageCurlParamsData>(self, &PageCurlParamsClass); }
 
-// Holds `next` in `slot`: the new reference is taken before the old one is
-// dropped, so that setting the object already held keeps it alive.
-void HoldObject(REALobject& slot, REALobject next) {
-    if (next && KLockObject) KLockObject(next);
-    REALobject previous = slot;
-    slot = next;
-    ReleaseObject(previous);
-}
-
 // Blue, green and red of &hTTRRGGBB at bytes 0, 1, 2, and 0 in the fourth:
 // the top byte is ignored.
 void StoreColor(uint8_t* pixel, RBColor value) { StorePixel(pixel, value & kRGBBits); }
@@ -56,17 +47,6 @@ int32_t SelectionEdge(REALobject selection, const char* name, int32_t extent, in
     RBInteger value = 0;
     if (!REALGetPropValueInteger(selection, name, &value)) value = 0;
     return value < 0 || value > extent ? outside : static_cast<int32_t>(value);
-}
-
-// A background picture that is at least as large as the source and 24 or 32
-// bits deep, locked into `bitmap`; false (nothing left locked) for any other.
-bool LockBackground(REALobject picture, int32_t width, int32_t height, KBitmap* bitmap) {
-    if (!picture || !LockKPixels(picture, bitmap)) return false;
-    if (KWidth(*bitmap) < width || KHeight(*bitmap) < height || !KHasFourBytePixels(*bitmap)) {
-        UnlockKPixels(bitmap);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -151,7 +131,7 @@ REALobject PageCurl(REALobject src, RBInteger cornerNumber, REALobject params) {
     KBitmap background{};
     REALobject backgroundPicture = nullptr;
     HoldObject(backgroundPicture, p.backgroundPicture);
-    const bool backgroundLocked = LockBackground(backgroundPicture, width, height, &background);
+    const bool backgroundLocked = LockCoveringPicture(backgroundPicture, width, height, &background);
     if (backgroundLocked) {
         d.background = background.pixels;
         d.backgroundRowBytes = KRowBytes(background);

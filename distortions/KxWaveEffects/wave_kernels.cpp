@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/module_effect.h"
 #include "common/pixel_words.h"
 
 namespace {
@@ -13,7 +12,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPeriod = 0.0078125;  // one wave every 128 rows or columns
 
 // The mask pass over rows already holding the effect colour.
-void BlendRows(const WaveFrame& f, int32_t first, int32_t end) {
+void BlendRows(const EffectPlanes& f, int32_t first, int32_t end) {
     if (!f.mask) return;
     for (int32_t y = first; y < end; ++y) {
         uint8_t* out = f.dst + y * f.dstRowBytes;
@@ -30,7 +29,7 @@ void WaveColumnShifts(double waves, int32_t width, double* out) {
 }
 
 void WaveCode(const WavePlan& plan, int32_t first, int32_t end) {
-    const WaveFrame f = plan.frame;
+    const EffectPlanes f = plan.frame;
     const uint32_t back = plan.back;
     const double* const shift = plan.columnShift;
     const double width = f.width, height = f.height;
@@ -70,7 +69,7 @@ void WaveCode(const WavePlan& plan, int32_t first, int32_t end) {
 }
 
 void PixelateCode(const PixelatePlan& plan, int32_t first, int32_t end) {
-    const WaveFrame& f = plan.frame;
+    const EffectPlanes& f = plan.frame;
     const int32_t s = plan.pixelSize;
     const int64_t width = f.width;
     for (int32_t y = first; y < end; ++y) {

@@ -3,28 +3,17 @@
 
 #include <cstdint>
 
-// Pixels common to both effects: 4-byte source and result pixels, and an
-// optional mask (nil pixels: no mask).
-struct WaveFrame {
-    const uint8_t* src;
-    intptr_t srcRowBytes;
-    uint8_t* dst;
-    intptr_t dstRowBytes;
-    const uint8_t* mask;
-    intptr_t maskRowBytes;
-    int32_t width;
-    int32_t height;
-};
+#include "common/effect_planes.h"
 
 struct WavePlan {
-    WaveFrame frame;
+    EffectPlanes frame;
     double waves;
     uint32_t back;               // the back colour as a result pixel word
     const double* columnShift;   // per column: cos(x * 2pi / 128) * waves
 };
 
 struct PixelatePlan {
-    WaveFrame frame;
+    EffectPlanes frame;
     int32_t pixelSize;           // at least 1
     bool renderGrid;
     uint32_t grid;               // the grid colour as a result pixel word

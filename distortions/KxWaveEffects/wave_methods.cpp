@@ -12,29 +12,13 @@ namespace {
 constexpr int32_t kWaveProgressRows = 40;
 constexpr int32_t kPixelateProgressRows = 20;
 
-WaveFrame FrameOf(const ModuleEffectCall& call) {
-    WaveFrame f{};
-    f.src = call.source.pixels;
-    f.srcRowBytes = KRowBytes(call.source);
-    f.dst = call.result.pixels;
-    f.dstRowBytes = KRowBytes(call.result);
-    if (call.maskLocked) {
-        // cairo keeps 24-bit masks in 4 bytes a pixel too.
-        f.mask = call.mask.pixels;
-        f.maskRowBytes = KRowBytes(call.mask);
-    }
-    f.width = KWidth(call.source);
-    f.height = KHeight(call.source);
-    return f;
-}
-
 }  // namespace
 
 REALobject Wave(REALobject src, double waves, RBColor backColor, REALobject mask, REALobject progress) {
     ModuleEffectCall call;
     if (!BeginModuleEffect(call, src, mask, progress)) return nullptr;
     const int32_t height = KHeight(call.source);
-    WavePlan plan{FrameOf(call), waves, PixelWord(backColor), nullptr};
+    WavePlan plan{PlanesOf(call), waves, PixelWord(backColor), nullptr};
     std::vector<double> shifts(static_cast<size_t>(plan.frame.width));
     WaveColumnShifts(waves, plan.frame.width, shifts.data());
     plan.columnShift = shifts.data();
@@ -53,7 +37,7 @@ REALobject Pixelate(REALobject src, RBInteger pixelSize, RBBoolean renderGrid, R
     ModuleEffectCall call;
     if (!BeginModuleEffect(call, src, mask, progress)) return nullptr;
     const int32_t height = KHeight(call.source);
-    const PixelatePlan plan{FrameOf(call), size, renderGrid, PixelWord(gridColor)};
+    const PixelatePlan plan{PlanesOf(call), size, renderGrid, PixelWord(gridColor)};
     RunRows(
         height, plan.frame.width, [&](int32_t first, int32_t end) { PixelateCode(plan, first, end); },
         kPixelateProgressRows, call.proc, call.progress, height);

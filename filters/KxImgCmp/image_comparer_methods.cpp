@@ -1,6 +1,7 @@
 // Methods of ImageComparer: argument checks, picture locks, the work context,
 // the runner call and the results.
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "image_comparer.h"
 
 namespace {
@@ -51,13 +52,7 @@ PairState LockPair(REALobject p1, REALobject p2, ComparedPictures& pics) {
 // nothing of it is held.
 bool LockMask(REALobject mask, ComparedPictures& pics) {
     if (!mask) return true;
-    REALpictureDescription description;
-    if (!LockPictureDescription(mask, &description) || !LockKPixels(mask, &description, &pics.mask)) return false;
-    if (!KHasFourBytePixels(pics.mask) || KWidth(pics.mask) < KWidth(pics.first) ||
-        KHeight(pics.mask) < KHeight(pics.first)) {
-        UnlockKPixels(&pics.mask);
-        return false;
-    }
+    if (!LockCoveringPicture(mask, KWidth(pics.first), KHeight(pics.first), &pics.mask)) return false;
     pics.maskLocked = true;
     return true;
 }
@@ -106,15 +101,8 @@ void ImageComparerDestructor(REALobject self) {
     data->Mask = nullptr;
 }
 
-// The new reference is taken before the old one is dropped, so that assigning
-// the picture already held cannot free it.
 void SetMask(REALobject self, intptr_t, REALobject value) {
-    ImageComparerData* data = ComparerData(self);
-    if (!data) return;
-    if (value && KLockObject) KLockObject(value);
-    REALobject old = data->Mask;
-    data->Mask = value;
-    ReleaseObject(old);
+    if (ImageComparerData* data = ComparerData(self)) HoldObject(data->Mask, value);
 }
 
 REALobject ComparePicture(REALobject self, REALobject p1, REALobject p2, RBColor diffColor, RBInteger tolerance,
@@ -164,10 +152,7 @@ REALobject ComparePicture(REALobject self, REALobject p1, REALobject p2, RBColor
     c.resultPixels = out.pixels;
     c.resultRowBytes = KRowBytes(out);
     c.resultRowSkip = c.resultRowBytes - width * kBytesPerPixel;
-    c.differencePixel[BLUE_PIX] = static_cast<uint8_t>(diffColor);
-    c.differencePixel[GREEN_PIX] = static_cast<uint8_t>(diffColor >> 8);
-    c.differencePixel[RED_PIX] = static_cast<uint8_t>(diffColor >> 16);
-    c.differencePixel[ALPHA_PIX] = 255;
+    StorePixel(c.differencePixel, PixelWord(diffColor));
     if (tolerance != 0) c.toleranceLimit = static_cast<int32_t>((tolerance + 1) * (tolerance + 1));
     MPFilterWorker part = tolerance == 0 ? (pics.maskLocked ? ComparePartMask : ComparePart)
                                          : (pics.maskLocked ? CompareWithTolerancePartMask : CompareWithTolerancePart);

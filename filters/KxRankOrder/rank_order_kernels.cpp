@@ -6,7 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "common/module_effect.h"
+#include "common/picture_access.h"
+#include "common/pixel_words.h"
 
 namespace {
 

@@ -5,33 +5,22 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/effect_planes.h"
+
 // Method codes of RankOrderFilter.
 constexpr int64_t RANK_MIN = 0;
 constexpr int64_t RANK_MAX = 1;
 constexpr int64_t RANK_MEDIAN = 2;
 
-// The pictures of one call: 32-bit pixels (4 bytes, also for 24-bit
-// pictures), each plane with the row bytes of its own lock.
-struct FilterPlanes {
-    const uint8_t* src;
-    intptr_t srcRowBytes;
-    uint8_t* dst;
-    intptr_t dstRowBytes;
-    const uint8_t* mask;  // nil: no mask
-    intptr_t maskRowBytes;
-    int32_t width;        // the source's
-    int32_t height;
-};
-
 // Width and height at least 2.
-struct RankOrderJob : FilterPlanes {
+struct RankOrderJob : EffectPlanes {
     int64_t method;       // RANK_MIN, RANK_MAX or RANK_MEDIAN
 };
 
 void RankOrderCode(const RankOrderJob& job, int32_t first, int32_t end);
 
 // Width and height at least 2.
-struct OilPaintJob : FilterPlanes {
+struct OilPaintJob : EffectPlanes {
     std::atomic<bool>* shortOfMemory;  // set when a worker cannot get its window rows
     int32_t brushSize;    // 1 to 5
     int32_t smoothness;   // 10 to 255
@@ -52,7 +41,7 @@ inline uint8_t OilPaintClass(const OilPaintJob& job, const uint8_t* p) {
 void OilPaintCode(const OilPaintJob& job, int32_t first, int32_t end);
 
 // The mask is required.
-struct RedEyeJob : FilterPlanes {
+struct RedEyeJob : EffectPlanes {
     int32_t threshold;        // -255 to 255
     int32_t cOfRed[256];      // trunc(R x k1)
     int32_t eOfBlue[256];     // trunc(B x k2)

@@ -18,17 +18,6 @@ constexpr ModuleEffectFrame kFilterFrame = {
 constexpr ModuleEffectFrame kRedEyeFrame = {
     .resultDepth = 0, .accepts24 = true, .minSize = 1, .maskRequired = true, .sourceReleasedFirst = true};
 
-void PlanPlanes(FilterPlanes& job, const ModuleEffectCall& call) {
-    job.src = call.source.pixels;
-    job.srcRowBytes = KRowBytes(call.source);
-    job.dst = call.result.pixels;
-    job.dstRowBytes = KRowBytes(call.result);
-    job.mask = call.maskLocked ? call.mask.pixels : nullptr;
-    job.maskRowBytes = call.maskLocked ? KRowBytes(call.mask) : 0;
-    job.width = KWidth(call.source);
-    job.height = KHeight(call.source);
-}
-
 }  // namespace
 
 REALobject RankOrderFilter(REALobject p, RBInteger method, REALobject mask, REALobject progress) {
@@ -39,7 +28,7 @@ REALobject RankOrderFilter(REALobject p, RBInteger method, REALobject mask, REAL
     const int32_t height = KHeight(call.source);
     if (known) {
         RankOrderJob job{};
-        PlanPlanes(job, call);
+        static_cast<EffectPlanes&>(job) = PlanesOf(call);
         job.method = method;
         // Rows 20, 40 ... report, but neither the first row nor the last.
         std::function<void(int32_t)> report;
@@ -60,7 +49,7 @@ REALobject OilPaintFilter(REALobject p, RBInteger brushSize, RBInteger smoothnes
     if (!BeginModuleEffect(call, p, mask, progress, kFilterFrame)) return nullptr;
     const int32_t height = KHeight(call.source);
     OilPaintJob job{};
-    PlanPlanes(job, call);
+    static_cast<EffectPlanes&>(job) = PlanesOf(call);
     job.brushSize = static_cast<int32_t>(brushSize);
     job.smoothness = static_cast<int32_t>(smoothness);
     PlanOilPaint(job);
@@ -84,7 +73,7 @@ REALobject RedEyeReduction(REALobject p, RBInteger threshold, REALobject mask, R
     if (!BeginModuleEffect(call, p, mask, progress, kRedEyeFrame)) return nullptr;
     const int32_t height = KHeight(call.source);
     RedEyeJob job{};
-    PlanPlanes(job, call);
+    static_cast<EffectPlanes&>(job) = PlanesOf(call);
     job.threshold = static_cast<int32_t>(threshold);
     PlanRedEye(job);
     RunRows(

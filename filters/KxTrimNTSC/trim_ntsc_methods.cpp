@@ -62,10 +62,7 @@ REALobject NTSCRun(REALobject self, REALobject source, REALobject mask, bool inP
     MPFilterContext context{};
     REALobject result = run(filter, &context, NTSCColorFilterPart, NTSCColorFilterMaskPart, source, mask, 2);
     if (inPlace || !result || NTSCData(self)->IgnoreAlpha) return result;
-    if (REALobject sourceMask = GetPictureMask(source, false)) {
-        SetPictureMask(result, sourceMask);
-        ReleaseObject(sourceMask);
-    }
+    CopyPictureMask(source, result);
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/module_effect.h"
 #include "common/picture_access.h"
 #include "common/pixel_words.h"
 #include "perlin_noise.h"

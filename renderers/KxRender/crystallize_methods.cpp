@@ -53,12 +53,7 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject mask) {
     params.effectData = data;
     REALobject result = filter->RunFilterNew(filter, &params.header, CrystallizePart, CrystallizeMaskPart, source, mask,
                                              kCrystallizeRunHint);
-    if (result && !data->IgnoreAlpha) {
-        if (REALobject sourceMask = GetPictureMask(source, false)) {
-            SetPictureMask(result, sourceMask);
-            ReleaseObject(sourceMask);
-        }
-    }
+    if (result && !data->IgnoreAlpha) CopyPictureMask(source, result);
     return result;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "common/module_effect.h"
 #include "common/picture_access.h"
+#include "common/pixel_words.h"
 #include "render_methods.h"
 
 namespace {

@@ -55,12 +55,7 @@ REALobject RenderTexture(REALobject self, REALobject source, REALobject mask, Ba
     if (!filter->RunFilterNew) return nullptr;
     REALobject result = filter->RunFilterNew(filter, &context.header, RenderTexturePart, RenderTextureMaskPart, source,
                                              mask, kTextureRunHint);
-    if (result && !data->IgnoreAlpha) {
-        if (REALobject sourceMask = GetPictureMask(source, false)) {
-            SetPictureMask(result, sourceMask);
-            ReleaseObject(sourceMask);
-        }
-    }
+    if (result && !data->IgnoreAlpha) CopyPictureMask(source, result);
     return result;
 }
 

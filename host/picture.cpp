@@ -26,7 +26,7 @@ std::mutex gPictureStateMutex;
 // white, as Xojo's are (all bits set, whatever the format); one with an alpha
 // channel is transparent.
 cairo_surface_t* MakeSurface(int64_t width, int64_t height, cairo_format_t format, bool alpha) {
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
     const int stride = cairo_format_stride_for_width(format, static_cast<int>(width));
     if (stride <= 0) return nullptr;
     // The host owns the pixel buffer (see AllocateFilled).

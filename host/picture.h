@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 
 #include "host.h"
@@ -19,6 +20,10 @@ struct PictureData {
     int64_t locks;               // open description locks, from any thread
     cairo_t* lockContext;        // the one context every open lock hands out
 };
+
+// The widest and tallest picture there can be: cairo's image surfaces are no
+// larger.
+constexpr int64_t kMaxPictureSide = 32767;
 
 // New pictures with one reference for the caller; nil for an unusable size.
 REALobject NewPicture(Host& h, int64_t width, int64_t height, int64_t depth = 32);

@@ -107,6 +107,30 @@ ReadBack ReadPng(const std::string& path) {
     return r;
 }
 
+// Bytes of a PNG chunk: length, type, data and the CRC-32 of type and data.
+std::string Chunk(const std::string& type, const std::string& data) {
+    auto word = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : type + data) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return word(static_cast<uint32_t>(data.size())) + type + data + word(~crc);
+}
+
+// A well-formed PNG header (8-bit RGB) claiming `width` x `height`, with no
+// pixel data: what an oversized or empty picture's file starts with.
+void WriteHeaderOnlyPng(const std::string& path, uint32_t width, uint32_t height) {
+    std::string ihdr;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>(v >> shift);
+    ihdr += std::string{8, 2, 0, 0, 0};
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << Chunk("IHDR", ihdr) << Chunk("IEND", "");
+}
+
 class KxSuiteTest : public ::testing::Test {
  protected:
     void SetUp() override {
@@ -120,9 +144,20 @@ class KxSuiteTest : public ::testing::Test {
         ASSERT_TRUE(kxhost::SavePNG(h_, small, Path("small-mask.png")));
         std::ofstream(Path("not-a.png")) << "plain text, not a picture\n";
         std::ifstream png(Path("in.png"), std::ios::binary);
-        std::string head(100, '\0');
-        png.read(head.data(), 100);
-        std::ofstream(Path("truncated.png"), std::ios::binary) << head;
+        const std::string whole((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+        std::ofstream(Path("truncated.png"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+        // The pixel data's checksum changed by one bit.
+        std::string damaged = whole;
+        const size_t idat = damaged.find("IDAT");
+        ASSERT_TRUE(idat != std::string::npos && idat >= 4);
+        size_t length = 0;
+        for (size_t i = idat - 4; i < idat; ++i) length = length << 8 | static_cast<unsigned char>(damaged[i]);
+        ASSERT_LT(idat + 4 + length, damaged.size());
+        damaged[idat + 4 + length] ^= 0x10;
+        std::ofstream(Path("damaged.png"), std::ios::binary) << damaged;
+        WriteHeaderOnlyPng(Path("zero-wide.png"), 0, 48);
+        WriteHeaderOnlyPng(Path("huge.png"), 100000, 100000);
+        WriteHeaderOnlyPng(Path("wide.png"), 1u << 31, 1);
     }
     void TearDown() override {
         EXPECT_HOST_CLEAN(h_);
@@ -174,7 +209,32 @@ TEST_F(KxSuiteTest, ApplyAnswersEveryCommandLineWithAStatusAndAReason) {
         // Files.
         {{}, "Wave", Path("missing.png"), 1, "cannot read " + Path("missing.png") + ": No such file or directory\n"},
         {{}, "Wave", Path("not-a.png"), 1, "cannot read " + Path("not-a.png") + ": not a PNG file\n"},
-        {{}, "Wave", Path("truncated.png"), 1, "cannot read " + Path("truncated.png") + ": error while reading"},
+        {{},
+         "Wave",
+         Path("truncated.png"),
+         1,
+         "cannot read " + Path("truncated.png") + ": a damaged PNG, cut short (libpng: read beyond end of data)\n"},
+        {{},
+         "Wave",
+         Path("damaged.png"),
+         1,
+         "cannot read " + Path("damaged.png") + ": a damaged PNG (libpng: IDAT: CRC error)\n"},
+        {{},
+         "Wave",
+         Path("zero-wide.png"),
+         1,
+         ": the PNG's header gives a size of 0 x 48; a picture has at least 1 x 1 pixels\n"},
+        {{},
+         "Wave",
+         Path("huge.png"),
+         1,
+         ": the PNG's header asks for 100000 x 100000 pixels; a picture here is at most 32767 x 32767\n"},
+        {{}, "Wave", Path("wide.png"), 1, ": the PNG's header asks for 2147483648 x 1 pixels"},
+        {{"other=" + Path("damaged.png")},
+         "ImageComparer",
+         in,
+         1,
+         "cannot read other " + Path("damaged.png") + ": a damaged PNG (libpng: IDAT: CRC error)\n"},
         {{}, "Wave", Path(""), 1, ": Is a directory\n"},
         {{"mask=" + Path("missing.png")},
          "Wave",
@@ -360,36 +420,55 @@ TEST_F(KxSuiteTest, HelpListsEveryEffectTheGalleryRenders) {
     EXPECT_EQ(unknown.log.rfind("unknown effect Nope; known: ", 0), 0u) << unknown.log;
 }
 
-// ImageComparer compares the input with the PNG that other= names.
+// ImageComparer compares the input with the PNG that other= names and says
+// how many positions differ, with the difference code.
 TEST_F(KxSuiteTest, ApplyComparesTheInputWithTheOtherPng) {
     const ReadBack in = ReadPng(Path("in.png"));
-    std::vector<Rgba> changed = in.pixels;
     const size_t far = 3 * kWidth + 5, near = 7;
-    changed[far] = {0, 0, 0, 255};
-    changed[near].b ^= 1;
-    WritePng(Path("other.png"), kWidth, kHeight, changed);
-    const std::string other = "other=" + Path("other.png");
+    std::vector<size_t> square;  // a 10 x 10 square at (40, 20)
+    for (int y = 20; y < 30; ++y)
+        for (int x = 40; x < 50; ++x) square.push_back(static_cast<size_t>(y) * kWidth + x);
+    auto write = [&](const std::string& name, const std::vector<size_t>& black, const std::vector<size_t>& nudged) {
+        std::vector<Rgba> changed = in.pixels;
+        for (size_t i : black) changed[i] = {0, 0, 0, 255};
+        for (size_t i : nudged) changed[i].b ^= 1;
+        WritePng(Path(name), kWidth, kHeight, changed);
+        return "other=" + Path(name);
+    };
+    const std::string other = write("other.png", {far}, {near}), squared = write("square.png", square, {});
     struct Case {
         std::vector<std::string> extra;
         std::vector<size_t> marked;  // positions in the difference colour
+        Rgba mark;
+        std::string report;
     };
-    const Case cases[] = {{{other}, {near, far}}, {{other, "tolerance=1", "diffColor=&h0000FF"}, {far}}};
+    const Rgba red{255, 0, 0, 255};
+    const Case cases[] = {
+        {{other}, {near, far}, red, "; 2 positions differ (difference 3); wrote "},
+        {{other, "tolerance=1", "diffColor=&h0000FF"},
+         {far},
+         {0, 0, 255, 255},
+         "; 1 position differs beyond tolerance 1 (difference 3); wrote "},
+        {{squared}, square, red, "; 100 positions differ (difference 3); wrote "},
+        {{squared, "tolerance=441"}, {}, red, "; 0 positions differ beyond tolerance 441 (difference 0); wrote "},
+        {{"other=" + Path("in.png")}, {}, red, "; 0 positions differ (difference 0); wrote "},
+    };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"ImageComparer", Path("in.png"), Path("out.png")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Captured r = Apply(h_, args);
         ASSERT_EQ(r.status, 0) << r.log;
+        EXPECT_NE(r.out.find(c.report), std::string::npos) << r.out;
         const ReadBack out = ReadPng(Path("out.png"));
         ASSERT_EQ(out.pixels.size(), in.pixels.size());
-        const Rgba mark = c.marked.size() == 1 ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255};
         int wrong = 0;
         for (size_t i = 0; i < out.pixels.size(); ++i) {
             const bool marked = std::find(c.marked.begin(), c.marked.end(), i) != c.marked.end();
-            const Rgba want = marked ? mark : Rgba{255, 255, 255, 255};
+            const Rgba want = marked ? c.mark : Rgba{255, 255, 255, 255};
             const Rgba& got = out.pixels[i];
             wrong += got.r != want.r || got.g != want.g || got.b != want.b;
         }
-        EXPECT_EQ(wrong, 0) << args.back();
+        EXPECT_EQ(wrong, 0) << c.report;
         fs::remove(Path("out.png"));
     }
     Captured r = Apply(h_, {"ImageComparer", Path("in.png"), Path("out.png"), "other=" + Path("small-mask.png")});
@@ -398,6 +477,7 @@ TEST_F(KxSuiteTest, ApplyComparesTheInputWithTheOtherPng) {
     r = Apply(h_, {"ImageComparer", Path("in.png"), Path("out.png"), other, "mask=" + Path("small-mask.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.log.find("error word 1 (a mask it cannot use)"), std::string::npos) << r.log;
+    EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 

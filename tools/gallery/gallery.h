@@ -95,8 +95,11 @@ struct Entry {
     // runner then holds instead; a nil source stops the run as a failure.
     std::function<void(kxhost::Host& h, Inputs& in, const Values& v)> prepare{};
     // Applies the effect to `source` (through `mask` when not nil) with the
-    // checked values; returns a new picture with one reference, or nil.
-    std::function<REALobject(kxhost::Host& h, REALobject source, REALobject mask, const Values& v)> apply{};
+    // checked values; returns a new picture with one reference, or nil. What
+    // the effect reports besides its picture (a count, a code) goes in
+    // `report`, which the runner prints beside the time.
+    std::function<REALobject(kxhost::Host& h, REALobject source, REALobject mask, const Values& v, std::string* report)>
+        apply{};
 };
 
 // Class-style effects: makes an instance of `className`, runs `call` on it

@@ -13,7 +13,8 @@ kxgallery::Entry DistortEntry(std::string name, std::string summary, kxgallery::
         .summary = std::move(summary),
         .keys = {std::move(parameter)},
         .apply =
-            [key, module, declaration](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v) {
+            [key, module, declaration](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v,
+                                       std::string*) {
                 return h.CallModule(module, declaration, src, v.Number(key), mask, nullptr).Object();
             },
     };

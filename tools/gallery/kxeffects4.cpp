@@ -12,7 +12,7 @@ kxgallery::Entry DiffuseEntry(std::string name, bool blur, std::string summary) 
         .keys = {kxgallery::IntegerKey("radius", 4, 1, 0x7FFFFFFF, "largest move in pixels, across and down")},
         .maskUse = "black: the pixels that diffuse; any other pixel changes only when one of those picks it",
         .apply =
-            [blur](kxhost::Host& h, REALobject src, REALobject mask, const Values& v) {
+            [blur](kxhost::Host& h, REALobject src, REALobject mask, const Values& v, std::string*) {
                 return h
                     .CallModule("DiffuseModule",
                                 "Diffuse(src as Picture,radius as Integer,blur as Boolean,mask as Picture,progress "
@@ -36,7 +36,7 @@ kxgallery::Entry PolarEntry(std::string name, bool toPolar, bool flip, std::stri
             },
         .usesMask = false,
         .apply =
-            [](kxhost::Host& h, REALobject src, REALobject, const Values& v) {
+            [](kxhost::Host& h, REALobject src, REALobject, const Values& v, std::string*) {
                 return kxgallery::ApplyFilter(h, "PolarCoordinatesEffect", [&](REALobject effect) {
                     return h.Call(effect,
                                   "Apply(src as Picture,rectangularToPolar as Boolean,flipMapping as Boolean,"
@@ -61,7 +61,7 @@ kxgallery::Entry InterlaceEntry(std::string name, std::string rows, std::string 
                 kxgallery::ColourKey("backColor", 0x203040, "colour of the painted lines, mixed through the mask"),
             },
         .apply =
-            [](kxhost::Host& h, REALobject src, REALobject mask, const Values& v) {
+            [](kxhost::Host& h, REALobject src, REALobject mask, const Values& v, std::string*) {
                 return kxgallery::ApplyFilter(h, "InterlaceEffect", [&](REALobject effect) {
                     return h.Call(effect,
                                   "Apply(source as Picture,horizontal as Integer,vertical as Integer,backColor as "

@@ -8,7 +8,7 @@ namespace {
 
 using kxgallery::Values;
 
-REALobject ApplyBarrel(kxhost::Host& h, REALobject source, REALobject, const Values& v) {
+REALobject ApplyBarrel(kxhost::Host& h, REALobject source, REALobject, const Values& v, std::string*) {
     kxhost::Ref effect(h, h.NewInstance("BarrelDistortion"));
     if (!effect) throw std::runtime_error("no class BarrelDistortion (plug-in not loaded?)");
     h.Set(effect, "Distortion", v.Number("distortion"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "gallery.h"
 #include "host/picture.h"
@@ -50,7 +51,16 @@ REALobject SecondVersion(kxhost::Host& h, REALobject source) {
     return copy;
 }
 
-REALobject ApplyComparer(kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+// Tells how many positions differ and the difference code, which the
+// difference picture alone does not show.
+std::string CountReport(int64_t count, int64_t difference, int64_t tolerance) {
+    std::string text = std::to_string(count) + (count == 1 ? " position differs" : " positions differ");
+    if (tolerance) text += " beyond tolerance " + std::to_string(tolerance);
+    return text + " (difference " + std::to_string(difference) + ")";
+}
+
+REALobject ApplyComparer(kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v,
+                         std::string* report) {
     kxhost::Ref edited;
     REALobject other = v.Picture("other");
     if (!other) {
@@ -67,6 +77,7 @@ REALobject ApplyComparer(kxhost::Host& h, REALobject source, REALobject mask, co
                    "as Picture",
                    source, other, v.Colour("diffColor"), v.Integer("tolerance"), &count, &difference);
         if (result.IsNil() && difference == 2) throw std::runtime_error("the two pictures differ in size");
+        if (!result.IsNil()) *report = CountReport(count, difference, v.Integer("tolerance"));
         return result;
     });
 }
@@ -91,8 +102,8 @@ KX_GALLERY_ENTRY({
     .summary = "not a comparison: the edit the ImageComparer entries compare the picture with when no other= is "
                "given (a band brightened by 12, three solid shapes)",
     .usesMask = false,
-    .apply = [](kxhost::Host& h, REALobject source, REALobject,
-                const kxgallery::Values&) { return SecondVersion(h, source); },
+    .apply = [](kxhost::Host& h, REALobject source, REALobject, const kxgallery::Values&,
+                std::string*) { return SecondVersion(h, source); },
 });
 
 KX_GALLERY_ENTRY({

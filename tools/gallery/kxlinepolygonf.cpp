@@ -30,7 +30,7 @@ Ref Star(Host& h, double cx, double cy, double outer, double inner, int points) 
 
 void Colour(Host& h, REALobject g, uint32_t rgb) { h.Set(g, "ForeColor", static_cast<long long>(rgb)); }
 
-REALobject DrawLinesAndPolygons(Host& h, REALobject src, REALobject, const kxgallery::Values& v) {
+REALobject DrawLinesAndPolygons(Host& h, REALobject src, REALobject, const kxgallery::Values& v, std::string*) {
     cairo_surface_t* s = kxhost::PictureSurface(h, src);
     if (!s || !h.FindClass("PolygonF")) return nullptr;
     const int w = cairo_image_surface_get_width(s), ht = cairo_image_surface_get_height(s);

@@ -84,8 +84,8 @@ kxgallery::Entry PageCurlEntry(const char* name, const char* summary, const Defa
         .summary = summary,
         .keys = PageCurlKeys(d),
         .usesMask = false,
-        .apply = [](kxhost::Host& h, REALobject src, REALobject,
-                    const kxgallery::Values& v) { return ApplyPageCurl(h, src, v); },
+        .apply = [](kxhost::Host& h, REALobject src, REALobject, const kxgallery::Values& v,
+                    std::string*) { return ApplyPageCurl(h, src, v); },
     };
 }
 
@@ -113,7 +113,7 @@ kxgallery::Entry PageCurlEntry(const char* name, const char* summary, const Defa
     background.prepare = [](kxhost::Host& h, kxgallery::Inputs& in, const kxgallery::Values& v) {
         if (!v.Picture("background")) in.mask = Board(h, in.source);
     };
-    background.apply = [](kxhost::Host& h, REALobject src, REALobject board, const kxgallery::Values& v) {
+    background.apply = [](kxhost::Host& h, REALobject src, REALobject board, const kxgallery::Values& v, std::string*) {
         kxgallery::Values given = v;
         if (board) given.all()["background"].picture = board;
         return ApplyPageCurl(h, src, given);

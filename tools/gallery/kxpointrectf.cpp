@@ -7,7 +7,7 @@ namespace {
 using kxhost::Host;
 using kxhost::Ref;
 
-REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Values& v) {
+REALobject DrawRectF(Host& h, REALobject source, REALobject, const kxgallery::Values& v, std::string*) {
     if (!h.FindClass("RectF")) return nullptr;
     int64_t width = source ? h.Get(source, "Width").Integer() : 256;
     int64_t height = source ? h.Get(source, "Height").Integer() : 192;

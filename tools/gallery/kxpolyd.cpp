@@ -22,7 +22,7 @@ std::vector<kxgallery::Key> CornerKeys(const std::array<double, 8>& corners) {
     return keys;
 }
 
-REALobject ApplyShapeDistort(kxhost::Host& h, REALobject source, REALobject, const kxgallery::Values& v) {
+REALobject ApplyShapeDistort(kxhost::Host& h, REALobject source, REALobject, const kxgallery::Values& v, std::string*) {
     kxhost::Ref polygon(h, h.NewInstance("PolygonF"));
     if (!polygon) throw std::runtime_error("no class PolygonF (plug-in not loaded?)");
     const double w = h.Get(source, "Width").Real(), ht = h.Get(source, "Height").Real();

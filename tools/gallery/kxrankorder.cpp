@@ -14,7 +14,7 @@ kxgallery::Entry RankOrderEntry(std::string name, int64_t method, const std::str
         .name = std::move(name),
         .summary = "each pixel the " + pick + " of its 3x3 neighbourhood, channel by channel",
         .apply =
-            [method](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values&) {
+            [method](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values&, std::string*) {
                 return h
                     .CallModule("RankOrderModule",
                                 "RankOrderFilter(p as Picture,method as Integer,mask as Picture,progress as "
@@ -51,7 +51,7 @@ KX_GALLERY_ENTRY({
             kxgallery::IntegerKey("smoothness", 40, 10, 255, "brightness classes, less one"),
         },
     .apply =
-        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v, std::string*) {
             return h
                 .CallModule("OilPaintFilterModule",
                             "OilPaintFilter(p as Picture,brushSize as Integer,smoothness as Integer,mask "
@@ -72,7 +72,7 @@ KX_GALLERY_ENTRY({
             if (!in.mask) in.mask = BlackMask(h, in.source);
         },
     .apply =
-        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+        [](kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v, std::string*) {
             return h
                 .CallModule("RedEyeReductionModule",
                             "RedEyeReduction(p as Picture,threshold as Integer,mask as Picture,progress as "

@@ -27,7 +27,7 @@ REALobject MaskedCopy(kxhost::Host& h, REALobject source, REALobject mask) {
     return copy;
 }
 
-REALobject RoundTrip(kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v) {
+REALobject RoundTrip(kxhost::Host& h, REALobject source, REALobject mask, const kxgallery::Values& v, std::string*) {
     if (!source) return nullptr;
     if (!mask) h.Retain(source);
     kxhost::Ref picture(h, mask ? MaskedCopy(h, source, mask) : source);

@@ -25,7 +25,7 @@ kxgallery::Entry TextureEntry(std::string name, std::string method, bool useColo
         .summary = std::move(summary),
         .keys = std::move(keys),
         .apply =
-            [method, wood](kxhost::Host& h, REALobject src, REALobject mask, const Values& v) {
+            [method, wood](kxhost::Host& h, REALobject src, REALobject mask, const Values& v, std::string*) {
                 return kxgallery::ApplyFilter(h, "TextureRenderer", [&](REALobject renderer) {
                     h.Set(renderer, "OriginalLevel", v.Number("originalLevel"));
                     h.Set(renderer, "TextureLevel", v.Number("textureLevel"));
@@ -63,7 +63,7 @@ kxgallery::Entry CrystallizeEntry(std::string name, std::string shape, double di
             "black: the crystals; white: the plain cell colour; red and green 255 with blue above 0: the picture "
             "untouched; grey between",
         .apply =
-            [](kxhost::Host& h, REALobject src, REALobject mask, const Values& v) {
+            [](kxhost::Host& h, REALobject src, REALobject mask, const Values& v, std::string*) {
                 return kxgallery::ApplyFilter(h, "CrystallizeEffect", [&](REALobject effect) {
                     h.Set(effect, "Type", v.Choice("type"));
                     h.Set(effect, "Size", v.Number("size"));

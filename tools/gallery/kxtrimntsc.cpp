@@ -46,7 +46,7 @@ KX_GALLERY_ENTRY({
             in.source = PaddedCanvas(h, in.source, v.Colour("trimColor"), static_cast<int>(v.Integer("pad")));
         },
     .apply =
-        [](kxhost::Host& h, REALobject src, REALobject, const kxgallery::Values& v) {
+        [](kxhost::Host& h, REALobject src, REALobject, const kxgallery::Values& v, std::string*) {
             return kxgallery::ApplyFilter(h, "TrimEffect", [&](REALobject effect) {
                 return h.Call(effect,
                               "Apply(source as Picture,trimColor as Color,edgePixelCount as Integer) as Picture", src,
@@ -60,7 +60,7 @@ KX_GALLERY_ENTRY({
     .summary = "red, green and blue clamped to 16..235",
     .maskUse = "the effect where it is not black",
     .apply =
-        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values&) {
+        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values&, std::string*) {
             return kxgallery::ApplyFilter(h, "NTSCColorFilter", [&](REALobject effect) {
                 return h.Call(effect, "Apply(source as Picture,mask as Picture) as Picture", src, mask);
             });

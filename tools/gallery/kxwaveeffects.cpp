@@ -9,7 +9,7 @@ KX_GALLERY_ENTRY({
             kxgallery::ColourKey("backColor", 0x203040, "colour where the shift leaves the picture"),
         },
     .apply =
-        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v) {
+        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v, std::string*) {
             return h
                 .CallModule("WaveModule",
                             "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
@@ -29,7 +29,7 @@ KX_GALLERY_ENTRY({
             kxgallery::ColourKey("gridColor", 0x101010, "colour of the grid"),
         },
     .apply =
-        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v) {
+        [](kxhost::Host& h, REALobject src, REALobject mask, const kxgallery::Values& v, std::string*) {
             return h
                 .CallModule(
                     "PixelateModule",

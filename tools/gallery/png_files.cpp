@@ -1,10 +1,13 @@
 #include "png_files.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,9 +21,79 @@ namespace {
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
 
-cairo_status_t ReadFrom(void* file, unsigned char* data, unsigned length) {
-    return std::fread(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                : CAIRO_STATUS_READ_ERROR;
+// A file's bytes, read from the front.
+struct Bytes {
+    const unsigned char* data;
+    size_t size, read = 0;
+};
+
+cairo_status_t ReadFrom(void* from, unsigned char* data, unsigned length) {
+    Bytes& b = *static_cast<Bytes*>(from);
+    if (length > b.size - b.read) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, b.data + b.read, length);
+    b.read += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The whole of a file; false with the system's reason.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* why) {
+    FilePtr file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    unsigned char block[1 << 16];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) bytes->insert(bytes->end(), block, block + n);
+    if (std::ferror(file.get())) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// What rules out the size a PNG's header gives, before anything tries to
+// make room for it: no pixels one way, or more than a picture can hold.
+// Empty when the size is usable or the header is not where it belongs (the
+// decoder then says what is wrong).
+std::string SizeProblem(const std::vector<unsigned char>& png) {
+    // Signature, then the IHDR chunk: length, type, width, height (big-endian).
+    if (png.size() < 24 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return "";
+    auto word = [&](size_t at) {
+        return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+    };
+    const uint32_t width = word(16), height = word(20);
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const std::string most = std::to_string(kxhost::kMaxPictureSide);
+    if (width == 0 || height == 0)
+        return "the PNG's header gives a size of " + size + "; a picture has at least 1 x 1 pixels";
+    if (width > kxhost::kMaxPictureSide || height > kxhost::kMaxPictureSide)
+        return "the PNG's header asks for " + size + " pixels; a picture here is at most " + most + " x " + most;
+    return "";
+}
+
+// Why libpng cannot read a PNG through, in its own words; empty when it can.
+std::string DamageReason(const std::vector<unsigned char>& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    bool read = png_image_begin_read_from_memory(&image, png.data(), png.size()) != 0;
+    if (read) {
+        // Grey and alpha are enough to decode every row, and with alpha kept
+        // libpng only writes the buffer (composing would read it).
+        image.format = PNG_FORMAT_GA;
+        const size_t bytes = size_t{image.width} * 2 * image.height;
+        std::unique_ptr<void, void (*)(void*)> rows(std::malloc(bytes), std::free);
+        if (!rows) {
+            png_image_free(&image);
+            return "";
+        }
+        read = png_image_finish_read(&image, nullptr, rows.get(), 0, nullptr) != 0;
+    }
+    const std::string message = image.message;
+    png_image_free(&image);
+    if (read) return "";
+    if (message == "read beyond end of data") return "a damaged PNG, cut short (libpng: " + message + ")";
+    return "a damaged PNG (libpng: " + message + ")";
 }
 
 cairo_status_t WriteTo(void* file, const unsigned char* data, unsigned length) {
@@ -70,22 +143,22 @@ bool MaskAlpha(kxhost::Host& h, REALobject picture, int width, int height, Alpha
 }  // namespace
 
 REALobject LoadPicture(kxhost::Host& h, const std::string& path, bool withMask, Alpha* alpha, std::string* why) {
-    FilePtr file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        *why = std::strerror(errno);
-        return nullptr;
-    }
+    std::vector<unsigned char> file;
+    if (!ReadWholeFile(path, &file, why)) return nullptr;
     // cairo says no more than "error while reading" for a file of another kind.
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char head[8];
-    if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 8) != 0) {
-        *why = std::ferror(file.get()) ? std::strerror(errno) : "not a PNG file";
+    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) {
+        *why = "not a PNG file";
         return nullptr;
     }
-    std::rewind(file.get());
-    SurfacePtr png(cairo_image_surface_create_from_png_stream(ReadFrom, file.get()), cairo_surface_destroy);
+    *why = SizeProblem(file);
+    if (!why->empty()) return nullptr;
+    Bytes reader{file.data(), file.size()};
+    SurfacePtr png(cairo_image_surface_create_from_png_stream(ReadFrom, &reader), cairo_surface_destroy);
     if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) {
-        *why = cairo_status_to_string(cairo_surface_status(png.get()));
+        // cairo reports every fault of the file as a lack of memory.
+        *why = DamageReason(file);
+        if (why->empty()) *why = cairo_status_to_string(cairo_surface_status(png.get()));
         return nullptr;
     }
     cairo_surface_t* s = png.get();

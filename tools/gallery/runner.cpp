@@ -66,9 +66,10 @@ std::string Refusal(kxhost::Host& h, const Inputs& in) {
 
 // Runs one entry: its prepare step, then its apply, which alone is timed.
 // The picture (or nil, with `error` saying why) goes to the caller with its
-// reference; `source` and `mask` stay the caller's.
+// reference, with what the entry reports besides it in `report`; `source`
+// and `mask` stay the caller's.
 REALobject RunEntry(kxhost::Host& h, const Entry& e, REALobject source, REALobject mask, const Values& v,
-                    double* millis, std::string* error) {
+                    double* millis, std::string* report, std::string* error) {
     *millis = 0;
     Inputs in{source, mask};
     if (source) h.Retain(source);
@@ -86,7 +87,7 @@ REALobject RunEntry(kxhost::Host& h, const Entry& e, REALobject source, REALobje
     if (error->empty()) {
         const auto start = std::chrono::steady_clock::now();
         try {
-            out = e.apply(h, in.source, in.mask, v);
+            out = e.apply(h, in.source, in.mask, v, report);
         } catch (const std::exception& ex) {
             *error = ex.what();
         }
@@ -118,7 +119,8 @@ std::string FileName(std::string name) {
     return name;
 }
 
-void WriteContactSheet(kxhost::Host& h, const std::vector<Result>& results, const std::string& path) {
+// Empty, or why the sheet could not be written.
+std::string WriteContactSheet(kxhost::Host& h, const std::vector<Result>& results, const std::string& path) {
     constexpr int kThumbW = 320, kThumbH = 240, kCaptionH = 26, kGap = 12, kColumns = 4;
     const int count = static_cast<int>(results.size());
     const int rows = (count + kColumns - 1) / kColumns;
@@ -151,8 +153,9 @@ void WriteContactSheet(kxhost::Host& h, const std::vector<Result>& results, cons
         Caption(cr, results[i].caption, x + 2, y + kThumbH + 18, 13);
     }
     cairo_destroy(cr);
-    cairo_surface_write_to_png(sheet, path.c_str());
+    const cairo_status_t status = cairo_surface_write_to_png(sheet, path.c_str());
     cairo_surface_destroy(sheet);
+    return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
 }
 
 }  // namespace
@@ -249,8 +252,11 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
     const std::string dir = std::filesystem::absolute(outDir).string();
     kxhost::Ref sample(h, SamplePicture(h));
     kxhost::Ref mask(h, SampleMask(h));
-    kxhost::SavePNG(h, sample, dir + "/sample.png");
-    kxhost::SavePNG(h, mask, dir + "/mask.png");
+    if (!sample || !mask || !kxhost::SavePNG(h, sample, dir + "/sample.png") ||
+        !kxhost::SavePNG(h, mask, dir + "/mask.png")) {
+        std::fprintf(log, "cannot write the sample and its mask into %s\n", dir.c_str());
+        return 1;
+    }
     std::vector<Result> results;
     results.push_back({"sample", "sample.png", (h.Retain(sample), sample.get())});
     results.push_back({"mask", "mask.png", (h.Retain(mask), mask.get())});
@@ -262,10 +268,11 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
             const std::string name = e.name + (masked ? " (mask)" : "");
             const std::string file = FileName(e.name) + (masked ? "-mask" : "") + ".png";
             double millis = 0;
-            std::string error;
-            REALobject out = RunEntry(h, e, sample, masked ? mask.get() : nullptr, v, &millis, &error);
+            std::string report, error;
+            REALobject out = RunEntry(h, e, sample, masked ? mask.get() : nullptr, v, &millis, &report, &error);
             if (out && kxhost::SavePNG(h, out, dir + "/" + file)) {
-                std::fprintf(log, "  %-32s %8.2f ms  %s\n", name.c_str(), millis, file.c_str());
+                std::fprintf(log, "  %-32s %8.2f ms  %s%s%s\n", name.c_str(), millis, file.c_str(),
+                             report.empty() ? "" : "  ", report.c_str());
             } else {
                 ++failures;
                 std::fprintf(log, "  %-32s FAILED: %s\n", name.c_str(), error.empty() ? "not saved" : error.c_str());
@@ -273,7 +280,11 @@ int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log) {
             results.push_back({name, file, out});
         }
     }
-    WriteContactSheet(h, results, dir + "/contact-sheet.png");
+    const std::string sheetError = WriteContactSheet(h, results, dir + "/contact-sheet.png");
+    if (!sheetError.empty()) {
+        ++failures;
+        std::fprintf(log, "cannot write contact-sheet.png: %s\n", sheetError.c_str());
+    }
     for (Result& r : results)
         if (r.picture) h.Release(r.picture);
     std::fprintf(log, "gallery: %zu entries, %d failed; pictures and contact-sheet.png in %s\n", Entries().size(),
@@ -357,8 +368,8 @@ int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* o
         v.picture = pictures.back().get();
     }
     double millis = 0;
-    std::string error;
-    kxhost::Ref result(h, RunEntry(h, *entry, src, mask, values, &millis, &error));
+    std::string report, error;
+    kxhost::Ref result(h, RunEntry(h, *entry, src, mask, values, &millis, &report, &error));
     if (!result) {
         std::fprintf(log, "%s failed: %s\n", entry->name.c_str(), error.c_str());
         return 1;
@@ -367,7 +378,8 @@ int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* o
         std::fprintf(log, "cannot write %s: %s\n", args[2].c_str(), why.c_str());
         return 1;
     }
-    std::fprintf(out, "%s on %s: %.3f ms; wrote %s\n", entry->name.c_str(), args[1].c_str(), millis, args[2].c_str());
+    std::fprintf(out, "%s on %s: %.3f ms; %s%swrote %s\n", entry->name.c_str(), args[1].c_str(), millis, report.c_str(),
+                 report.empty() ? "" : "; ", args[2].c_str());
     return 0;
 }
 

@@ -17,12 +17,14 @@ REALobject SampleMask(kxhost::Host& h, int width = 640, int height = 480);
 
 // Renders every entry plainly and, where it takes one, through the sample
 // mask; writes one PNG per result, the sample, the mask and a contact sheet
-// with captions into `outDir`. Returns the number of entries that failed.
+// with captions into `outDir`. Returns the number of results (and sheets)
+// that could not be made or written: 0 when everything was written.
 int RunGallery(kxhost::Host& h, const std::string& outDir, std::FILE* log);
 
 // Runs one entry on a PNG: args are the entry name, input and output paths,
 // then key=value parameters (mask=<png> takes a mask). Prints the time the
-// effect took to `out`, or why it failed to `log`. Returns a process exit code: 2 for a command
+// effect took and what it reports besides its picture to `out`, or why it
+// failed to `log`. Returns a process exit code: 2 for a command
 // line that the entry's keys refuse, 1 for a failure, 0 for success.
 int RunApply(kxhost::Host& h, const std::vector<std::string>& args, std::FILE* out, std::FILE* log);
 

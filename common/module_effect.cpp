@@ -20,21 +20,19 @@ bool BeginModuleEffect(ModuleEffectCall& call, REALobject src, REALobject mask, 
         return false;
     }
     int32_t width = KWidth(call.source), height = KHeight(call.source);
-    REALobject result = CreatePicture(width, height, frame.resultDepth ? frame.resultDepth : sourceDepth);
-    auto fail = [&] {
-        UnlockKPixels(&call.result);
-        ReleaseObject(result);
-        UnlockKPixels(&call.source);
-        return false;
-    };
-    if (!result || !LockKPixels(result, &call.result)) {
-        ReleaseObject(result);
+    REALobject result =
+        CreateLockedPicture(width, height, frame.resultDepth ? frame.resultDepth : sourceDepth, &call.result);
+    if (!result) {
         UnlockKPixels(&call.source);
         return false;
     }
-    if (KWidth(call.result) != width || KHeight(call.result) != height) return fail();
     if (mask) {
-        if (!LockCoveringPicture(mask, width, height, &call.mask)) return fail();
+        if (!LockCoveringPicture(mask, width, height, &call.mask)) {
+            UnlockKPixels(&call.result);
+            ReleaseObject(result);
+            UnlockKPixels(&call.source);
+            return false;
+        }
         call.maskLocked = true;
     }
     return true;

@@ -117,6 +117,20 @@ void CopyPictureMask(REALobject source, REALobject result) {
     }
 }
 
+REALobject CreateLockedPicture(int32_t width, int32_t height, RBInteger depth, KBitmap* bitmap) {
+    REALobject picture = CreatePicture(width, height, depth);
+    if (!picture || !LockKPixels(picture, bitmap)) {
+        ReleaseObject(picture);
+        return nullptr;
+    }
+    if (KWidth(*bitmap) != width || KHeight(*bitmap) != height || !KHasFourBytePixels(*bitmap)) {
+        UnlockKPixels(bitmap);
+        ReleaseObject(picture);
+        return nullptr;
+    }
+    return picture;
+}
+
 bool LockCoveringPicture(REALobject picture, int32_t width, int32_t height, KBitmap* bitmap) {
     if (!picture || !LockKPixels(picture, bitmap)) return false;
     if (KWidth(*bitmap) < width || KHeight(*bitmap) < height || !KHasFourBytePixels(*bitmap)) {

@@ -96,6 +96,11 @@ inline bool KHasFourBytePixels(const KBitmap& b) {
     return (KDepth(b) == 24 || KDepth(b) == 32) && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
 }
 
+// A new picture of width x height and `depth`, locked into *bitmap with four
+// bytes a pixel; nil, with nothing left held or locked, when it cannot be
+// made or locked or comes out otherwise.
+REALobject CreateLockedPicture(int32_t width, int32_t height, RBInteger depth, KBitmap* bitmap);
+
 // Locks a picture read beside a source of width x height (a mask, a
 // background): it must be at least that large and 24 or 32 bits deep. False,
 // with nothing left locked, for nil or any other picture.

@@ -66,3 +66,14 @@ inline uint32_t FromLanes(PixelLanes v) {
     const __m128i words = _mm_packs_epi32(ints, ints);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
+
+// The bilinear blend of four neighbours, fx and fy in [0, 1): per byte
+// top := p00 + (p10 - p00) * fx, bottom := p01 + (p11 - p01) * fx, then
+// trunc(top + (bottom - top) * fy).
+inline uint32_t LerpNeighbours(const Neighbours& n, double fx, double fy) {
+    const PixelLanes p00 = ToLanes(n.p00), p10 = ToLanes(n.p10), p01 = ToLanes(n.p01), p11 = ToLanes(n.p11);
+    const __m128d wx = _mm_set1_pd(fx), wy = _mm_set1_pd(fy);
+    auto lerp = [](__m128d a, __m128d b, __m128d w) { return _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), w)); };
+    return FromLanes({lerp(lerp(p00.lo, p10.lo, wx), lerp(p01.lo, p11.lo, wx), wy),
+                      lerp(lerp(p00.hi, p10.hi, wx), lerp(p01.hi, p11.hi, wx), wy)});
+}

@@ -107,27 +107,25 @@ ReadBack ReadPng(const std::string& path) {
     return r;
 }
 
+// A PNG's four-byte number, most significant byte first.
+std::string BigEndian(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
 // Bytes of a PNG chunk: length, type, data and the CRC-32 of type and data.
 std::string Chunk(const std::string& type, const std::string& data) {
-    auto word = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : type + data) {
         crc ^= c;
         for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
     }
-    return word(static_cast<uint32_t>(data.size())) + type + data + word(~crc);
+    return BigEndian(static_cast<uint32_t>(data.size())) + type + data + BigEndian(~crc);
 }
 
 // A well-formed PNG header (8-bit RGB) claiming `width` x `height`, with no
 // pixel data: what an oversized or empty picture's file starts with.
 void WriteHeaderOnlyPng(const std::string& path, uint32_t width, uint32_t height) {
-    std::string ihdr;
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>(v >> shift);
-    ihdr += std::string{8, 2, 0, 0, 0};
+    const std::string ihdr = BigEndian(width) + BigEndian(height) + std::string{8, 2, 0, 0, 0};
     std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << Chunk("IHDR", ihdr) << Chunk("IEND", "");
 }
 

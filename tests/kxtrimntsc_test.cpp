@@ -33,13 +33,8 @@ std::unique_ptr<Host> TrimHost(double version = 2019.0) {
 
 using kxtest::Filter;
 
-// A picture of one colour (all four bytes given) with a rectangle of another.
-Ref Filled(Host& h, int w, int h_, uint32_t fill) {
-    Ref pic(h, kxhost::NewPicture(h, w, h_));
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, fill);
-    return pic;
-}
+// A picture of one colour (all four bytes given).
+Ref Filled(Host& h, int w, int h_, uint32_t fill) { return Ref(h, kxtest::FilledPicture(h, w, h_, fill)); }
 
 void FillRect(Host& h, REALobject pic, int x0, int y0, int x1, int y1, uint32_t bgra) {
     for (int y = y0; y <= y1; ++y)
@@ -47,13 +42,7 @@ void FillRect(Host& h, REALobject pic, int x0, int y0, int x1, int y1, uint32_t 
 }
 
 // Random bytes in all four channels of every pixel.
-Ref Noise(Host& h, int w, int h_, uint32_t seed, int depth = 32) {
-    Ref pic(h, kxhost::NewPicture(h, w, h_, depth));
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w; ++x) SetPixelWord(h, pic, x, y, rng());
-    return pic;
-}
+Ref Noise(Host& h, int w, int h_, uint32_t seed) { return Ref(h, kxtest::NoisePicture(h, w, h_, seed)); }
 
 std::vector<uint8_t> Bytes(Host& h, REALobject pic) {
     int w = static_cast<int>(h.Get(pic, "Width").Integer()), ht = static_cast<int>(h.Get(pic, "Height").Integer());

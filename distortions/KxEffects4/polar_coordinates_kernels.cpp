@@ -42,14 +42,7 @@ inline uint32_t Sample(const PixelPlane& src, uint32_t back, double sx, double s
     double fx = sx - c0, fy = sy - r0;
     if (fx < 0) fx += 1;
     if (fy < 0) fy += 1;
-    const Neighbours n = NeighboursOr(src, c0, r0, back);
-    const PixelLanes p00 = ToLanes(n.p00), p10 = ToLanes(n.p10), p01 = ToLanes(n.p01), p11 = ToLanes(n.p11);
-    const __m128d wx = _mm_set1_pd(fx), wy = _mm_set1_pd(fy);
-    // Per byte: top := p00 + (p10 - p00) * fx, bottom := p01 + (p11 - p01) * fx,
-    // trunc(top + (bottom - top) * fy).
-    auto lerp = [](__m128d a, __m128d b, __m128d w) { return _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), w)); };
-    return FromLanes({lerp(lerp(p00.lo, p10.lo, wx), lerp(p01.lo, p11.lo, wx), wy),
-                      lerp(lerp(p00.hi, p10.hi, wx), lerp(p01.hi, p11.hi, wx), wy)});
+    return LerpNeighbours(NeighboursOr(src, c0, r0, back), fx, fy);
 }
 
 // Rectangular to polar: the angle clockwise from straight up around

@@ -36,14 +36,7 @@ inline uint32_t BarrelBilinear(const PixelPlane& src, double sx, double sy, uint
     int32_t x0 = tx, y0 = ty;
     if (fx < 0.0) fx += 1.0, x0 -= 1;
     if (fy < 0.0) fy += 1.0, y0 -= 1;
-    const Neighbours n = NeighboursOr(src, x0, y0, back);
-    const PixelLanes p00 = ToLanes(n.p00), p10 = ToLanes(n.p10), p01 = ToLanes(n.p01), p11 = ToLanes(n.p11);
-    const __m128d wx = _mm_set1_pd(fx), wy = _mm_set1_pd(fy);
-    // top := p00 + (p10 - p00) * fx, bottom likewise, then top + (bottom - top) * fy.
-    auto lerp = [](__m128d a, __m128d b, __m128d w) { return _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), w)); };
-    const __m128d topLo = lerp(p00.lo, p10.lo, wx), topHi = lerp(p00.hi, p10.hi, wx);
-    const __m128d bottomLo = lerp(p01.lo, p11.lo, wx), bottomHi = lerp(p01.hi, p11.hi, wx);
-    return FromLanes({lerp(topLo, bottomLo, wy), lerp(topHi, bottomHi, wy)});
+    return LerpNeighbours(NeighboursOr(src, x0, y0, back), fx, fy);
 }
 
 }  // namespace

@@ -85,11 +85,10 @@ REALobject ApplyEffect(REALobject self, REALobject source, REALobject polygon) {
         if (PlanShapeReach(ctx, reach.get(), &ctx.reachMargin)) ctx.reach = reach.get();
     }
 
-    REALobject result = CreatePicture(ctx.dstWidth, ctx.dstHeight, 32);
     KBitmap dst;
-    if (!result || !LockKPixels(result, &dst)) {
+    REALobject result = CreateLockedPicture(ctx.dstWidth, ctx.dstHeight, 32, &dst);
+    if (!result) {
         filter->FilterError = kFilterErrorPicture;
-        ReleaseObject(result);
         UnlockKPixels(&src);
         return nullptr;
     }

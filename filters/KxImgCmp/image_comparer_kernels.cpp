@@ -33,8 +33,8 @@ inline __m128i Excluded4(__m128i m) {
 // dR² + dG² + dB² of one pixel pair.
 inline int32_t SquaredDistance(uint32_t a, uint32_t b) {
     int32_t sum = 0;
-    for (int shift : {0, 8, 16}) {
-        int32_t d = static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255);
+    for (int k = 0; k < 3; ++k) {
+        int32_t d = static_cast<int32_t>(PixelByte(a, k)) - static_cast<int32_t>(PixelByte(b, k));
         sum += d * d;
     }
     return sum;

@@ -131,12 +131,9 @@ REALobject ComparePicture(REALobject self, REALobject p1, REALobject p2, RBColor
             break;
     }
     const int32_t width = KWidth(pics.first), height = KHeight(pics.first);
-    REALobject result = CreatePicture(width, height, 32);
     KBitmap out;
-    const bool resultLocked = result && LockKPixels(result, &out);
-    if (!resultLocked || KWidth(out) != width || KHeight(out) != height || !KHasFourBytePixels(out)) {
-        if (resultLocked) UnlockKPixels(&out);
-        ReleaseObject(result);
+    REALobject result = CreateLockedPicture(width, height, 32, &out);
+    if (!result) {
         UnlockAll(pics);
         return fail(kFilterErrorPicture);
     }

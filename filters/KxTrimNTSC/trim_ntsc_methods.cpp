@@ -91,12 +91,9 @@ REALobject ApplyEffect(REALobject self, REALobject source, RBColor trimColor, RB
     last[3] = b.top + b.height;
 
     // Every failure from here releases the result as well as the source.
-    REALobject result = CreatePicture(b.width, b.height, 32);
     KBitmap dst;
-    bool locked = result && LockKPixels(result, &dst);
-    if (!locked || KWidth(dst) != b.width || KHeight(dst) != b.height || !filter->RunFilterParts) {
-        if (locked) UnlockKPixels(&dst);
-        ReleaseObject(result);
+    REALobject result = filter->RunFilterParts ? CreateLockedPicture(b.width, b.height, 32, &dst) : nullptr;
+    if (!result) {
         UnlockKPixels(&src);
         return nullptr;
     }

@@ -64,27 +64,16 @@ REALobject RunFilter(bool inPlace, MPImageFilterData* filter, MPFilterContext* c
     int32_t width = KWidth(src), height = KHeight(src);
     bool useMask = mask && maskWorker;
     KBitmap maskBits;
-    if (useMask) {
-        if (!LockKPixels(mask, &maskBits)) {
-            UnlockKPixels(&src);
-            filter->FilterError = kFilterErrorMask;
-            return nullptr;
-        }
-        if (!KHasFourBytePixels(maskBits) || KWidth(maskBits) < width || KHeight(maskBits) < height) {
-            UnlockKPixels(&maskBits);
-            UnlockKPixels(&src);
-            filter->FilterError = kFilterErrorMask;
-            return nullptr;
-        }
+    if (useMask && !LockCoveringPicture(mask, width, height, &maskBits)) {
+        UnlockKPixels(&src);
+        filter->FilterError = kFilterErrorMask;
+        return nullptr;
     }
     REALobject result = nullptr;
     KBitmap dst = src;
     if (!inPlace) {
-        result = CreatePicture(width, height, 32);
-        bool locked = result && LockKPixels(result, &dst);
-        if (!locked || KWidth(dst) != width || KHeight(dst) != height) {
-            if (locked) UnlockKPixels(&dst);
-            ReleaseObject(result);
+        result = CreateLockedPicture(width, height, 32, &dst);
+        if (!result) {
             if (useMask) UnlockKPixels(&maskBits);
             UnlockKPixels(&src);
             filter->FilterError = kFilterErrorPicture;

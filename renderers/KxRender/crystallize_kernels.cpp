@@ -139,8 +139,8 @@ struct CellPoints {
 // bits of the cell numbers, four cell rows deep.
 class MovedPointCache {
  public:
-    MovedPointCache(const CrystallizePlan& plan, int32_t width) : plan_(plan) {
-        const float cellsPerRow = static_cast<float>(width) / plan.size + 4.0f;
+    explicit MovedPointCache(const CrystallizePlan& plan) : plan_(plan) {
+        const float cellsPerRow = static_cast<float>(plan.header.width) / plan.size + 4.0f;
         uint32_t columns = 4;
         while (columns < 4096 && static_cast<float>(columns) < cellsPerRow) columns *= 2;
         columnMask_ = columns - 1;
@@ -500,7 +500,7 @@ void CrystallizeRows(const CrystallizePlan& plan, Search& search, const MPParamB
 template <Power kPower, int kCount>
 void RunWithPoints(const CrystallizePlan& plan, const MPParamBlock& block, bool masked) {
     if (plan.effect.Disorder != 0.0f) {
-        MovedPointCache points(plan, plan.header.width);
+        MovedPointCache points(plan);
         DirectSearch<kPower, kCount, MovedPointCache> search(plan, points);
         CrystallizeRows(plan, search, block, masked);
     } else if (plan.t2 == 0.0f && plan.t3 == 0.0f) {

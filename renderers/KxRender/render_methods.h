@@ -7,14 +7,10 @@
 #include <cstdint>
 
 #include "common/mp_image_filter.h"
-#include "common/picture_access.h"
 #include "sdk/xojo_plugin.h"
 
 class BaseTexturer;
 class PerlinNoise;
-
-// The colour bytes of a pixel that the effects write, red, green, blue.
-constexpr int kColorChannels[3] = {RED_PIX, GREEN_PIX, BLUE_PIX};
 
 // ---- TextureRenderer ----
 

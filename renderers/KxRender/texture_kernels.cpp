@@ -16,6 +16,9 @@ using perlin::kPi;
 
 static_assert(4.656612873077393e-10 == 0x1p-31);
 
+// The colour bytes of a pixel that the mix writes, red, green, blue.
+constexpr int kColorChannels[3] = {RED_PIX, GREEN_PIX, BLUE_PIX};
+
 // srand from the clock, one rand drawn, scaled by 2^-31 (rand here is 31-bit,
 // at most 2^31 - 1) to 0 to 4998.
 int32_t DrawSeedOffset() {
